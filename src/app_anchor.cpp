@@ -1,0 +1,1 @@
+// Keeps the app library non-empty before any command source exists.

@@ -1,0 +1,1 @@
+// Keeps the game object library non-empty before any game component exists.

@@ -1,0 +1,113 @@
+#include "platform/animation_player.h"
+
+#include "platform/engine.h"
+
+namespace ts {
+
+void FieldTraits<AnimationStates>::assign(AnimationStates& f, const Value& v, Resolver& r) {
+    f.clear();
+    if (v.is_null()) return;
+    if (!v.is_list()) throw BindError("expected a list of states");
+    for (std::size_t i = 0; i < v.as_list().size(); ++i) {
+        const Value& s = v.as_list()[i];
+        const std::string at = "[" + std::to_string(i) + "]";
+        AnimationState st;
+        if (s.is_string()) {
+            st.name = s.as_string();
+        } else {
+            const Value* name = s.find("name");
+            if (!s.is_map() || !name || !name->is_string()) throw BindError(at + ": a state needs a \"name\" text");
+            st.name = name->as_string();
+            for (const auto& [k, val] : s.as_map()) {
+                if (k == "name") continue;
+                if (k == "motion") {
+                    if (!val.is_map()) throw BindError(at + ".motion: expected an object");
+                    st.motion = val;
+                } else if (k == "moments") {
+                    if (!val.is_list()) throw BindError(at + ".moments: expected a list");
+                    for (std::size_t j = 0; j < val.as_list().size(); ++j) {
+                        const Value& m = val.as_list()[j];
+                        const std::string mat = at + ".moments[" + std::to_string(j) + "]";
+                        const Value* when = m.find("at");
+                        if (!m.is_map() || !when || !when->is_number() || when->as_number() < 0)
+                            throw BindError(mat + ": a moment needs \"at\", seconds (0 or more)");
+                        ValueMap call;
+                        for (const auto& [mk, mv] : m.as_map())
+                            if (mk != "at") call.emplace_back(mk, mv);
+                        AnimationMoment moment;
+                        moment.at = when->as_number();
+                        try {
+                            FieldTraits<EventList>::assign(moment.calls, ValueList{Value(std::move(call))}, r);
+                        } catch (const BindError& e) {
+                            std::string what = e.what();
+                            if (what.rfind("[0]", 0) == 0) what = what.substr(3);
+                            throw BindError(mat + what);
+                        }
+                        st.moments.push_back(std::move(moment));
+                    }
+                } else {
+                    throw BindError(at + ": unknown key \"" + k + "\"");
+                }
+            }
+        }
+        for (const auto& prev : f)
+            if (prev.name == st.name) throw BindError(at + ": state \"" + st.name + "\" is declared twice");
+        f.push_back(std::move(st));
+    }
+}
+
+Value FieldTraits<AnimationStates>::read(const AnimationStates& f) {
+    ValueList out;
+    for (const auto& s : f) {
+        ValueMap m{{"name", s.name}};
+        if (!s.motion.is_null()) m.emplace_back("motion", s.motion);
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+void AnimationPlayer::bind(Binder<AnimationPlayer>& b) {
+    b.field("states", &AnimationPlayer::states);
+    b.operation("Play", &AnimationPlayer::Play);
+}
+TS_REGISTER_COMPONENT(AnimationPlayer)
+
+const AnimationState* AnimationPlayer::find_state(std::string_view name) const {
+    for (const auto& s : states)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+void AnimationPlayer::play(std::string_view state) {
+    engine().record("anim", object(), ValueMap{{"state", std::string(state)}});
+    current_ = std::string(state);
+    ++play_;
+    const AnimationState* st = find_state(state);
+    if (!st) {
+        log_warn("animation player " + object().path() + " has no state \"" + std::string(state) + "\"");
+        return;
+    }
+    if (!st->moments.empty() && active())
+        start_sequence("moments of " + current_, run_moments(play_, static_cast<std::size_t>(st - states.data())));
+}
+
+Sequence AnimationPlayer::run_moments(std::uint64_t play, std::size_t state_index) {
+    // Moments in time order; ties keep their authored order.
+    std::vector<std::pair<double, std::size_t>> order;
+    for (std::size_t i = 0; i < states[state_index].moments.size(); ++i) order.emplace_back(states[state_index].moments[i].at, i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    double elapsed = 0;
+    bool first = true;
+    for (const auto& [at, i] : order) {
+        // Even a moment at 0 fires in a later frame, never inside play().
+        if (first || at > elapsed) {
+            first = false;
+            co_await wait_seconds(at - elapsed);
+            elapsed = at;
+        }
+        if (play != play_) co_return;  // another state was played
+        states[state_index].moments[i].calls.invoke();
+    }
+}
+
+}  // namespace ts

@@ -1,0 +1,32 @@
+#include "platform/button.h"
+
+#include "platform/engine.h"
+#include "platform/image.h"
+
+namespace ts {
+
+void Button::bind(Binder<Button>& b) {
+    b.field("enabled", &Button::enabled);
+    b.field("interactable", &Button::interactable);
+    b.field("onClick", &Button::onClick);
+}
+TS_REGISTER_COMPONENT(Button)
+
+void Button::set_enabled(bool on) {
+    enabled = on;
+    engine().record("button.enabled", object(), ValueMap{{"enabled", on}});
+}
+
+void Button::set_interactable(bool on) {
+    interactable = on;
+    engine().record("button.interactable", object(), ValueMap{{"interactable", on}});
+}
+
+Image& Button::image() const { return object().get_component<Image>(); }
+
+void Button::on_click() {
+    if (!active() || !enabled || !interactable) return;
+    onClick.invoke();
+}
+
+}  // namespace ts

@@ -1,0 +1,434 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+
+#include "platform/button.h"
+#include "platform/image.h"
+
+namespace ts {
+
+namespace {
+constexpr double kTimeTolerance = 1e-9;
+}
+
+Engine::Engine()
+    : scheduler_(*this),
+      log_(std::make_unique<Log>(trace_)),
+      random_(std::make_unique<Random>(0)),
+      clock_(std::make_unique<WallClock>()),
+      settings_(std::make_unique<SettingsStore>()),
+      scene_manager_(*this),
+      ads_(*this) {
+    scene_ = std::make_unique<Scene>(*this, "");
+    scene_->live_ = true;
+}
+
+Engine::~Engine() {
+    // Hooks do not run on teardown; frames of parked runs go with the scheduler.
+    scene_.reset();
+    kept_.clear();
+}
+
+void Engine::set_settings(std::unique_ptr<SettingsStore> s) {
+    settings_ = std::move(s);
+    settings_->on_set = [this](std::string_view key, const std::string& value) {
+        trace_.record("settings.set", "", ValueMap{{"key", std::string(key)}, {"value", value}});
+    };
+    if (auto warning = settings_->load()) log_->warn("", *warning);
+}
+
+// ---- frames ----------------------------------------------------------------------
+
+void Engine::step() {
+    if (ran_first_frame_) scheduler_.advance();
+    ran_first_frame_ = true;
+    ++frames_run_;
+    trace_.set_clock(scheduler_.time(), scheduler_.frame());
+
+    // 1. pending start hooks
+    run_pending_starts();
+
+    // 2. inputs whose time has come, in arrival order
+    const double now = scheduler_.time();
+    std::vector<Input> due;
+    if (!inputs_.empty()) {
+        auto split = std::stable_partition(inputs_.begin(), inputs_.end(),
+                                           [&](const Input& in) { return in.at <= now + kTimeTolerance; });
+        due.assign(std::make_move_iterator(inputs_.begin()), std::make_move_iterator(split));
+        inputs_.erase(inputs_.begin(), split);
+        std::stable_sort(due.begin(), due.end(), [](const Input& a, const Input& b) { return a.order < b.order; });
+        for (auto& in : due) in.fn();
+        run_pending_starts();
+    }
+
+    // 3. per-frame behaviour
+    const std::size_t n = per_frame_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Live l = per_frame_[i];
+        if (!l.h.alive() || !l.c->active()) continue;
+        guard(l.c, "frame", [&] { l.c->on_frame(); });
+    }
+    std::erase_if(per_frame_, [](const Live& l) { return !l.h.alive(); });
+
+    // 4. timed sequences, 5. delayed calls and engine tasks
+    scheduler_.resume_due();
+    scheduler_.deliver_due();
+    run_tasks();
+
+    // 6. end of frame
+    end_of_frame();
+}
+
+void Engine::run_until(double seconds) {
+    if (!ran_first_frame_) step();
+    while (scheduler_.time_of(scheduler_.frame() + 1) <= seconds + kTimeTolerance) step();
+}
+
+void Engine::run_pending_starts() {
+    if (pending_starts_.empty()) return;
+    starts_scratch_.clear();
+    std::swap(starts_scratch_, pending_starts_);
+    for (const Live& l : starts_scratch_) {
+        if (!l.h.alive()) continue;
+        Component* c = l.c;
+        c->start_pending_ = false;
+        if (c->started_ || !c->active()) continue;  // hidden again before it started: starts when shown
+        c->started_ = true;
+        guard(c, "start", [&] { c->on_start(); });
+        if (c->per_frame_ && l.h.alive()) per_frame_.push_back({c, c->handle()});
+    }
+    starts_scratch_.clear();
+}
+
+void Engine::run_tasks() {
+    if (tasks_.empty()) return;
+    const double now = scheduler_.time();
+    const std::int64_t f = scheduler_.frame();
+    std::vector<Task> due;
+    for (auto it = tasks_.begin(); it != tasks_.end();) {
+        if (it->earliest_frame <= f && it->due <= now + kTimeTolerance) {
+            due.push_back(std::move(*it));
+            it = tasks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::sort(due.begin(), due.end(), [](const Task& a, const Task& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+    for (auto& t : due) t.fn();
+}
+
+void Engine::post_after(double delay, std::function<void()> fn) {
+    if (!(delay > 0)) delay = 0;
+    tasks_.push_back({scheduler_.time() + delay, scheduler_.frame() + 1, task_order_++, std::move(fn)});
+}
+
+void Engine::end_of_frame() {
+    // Deferred destroys whose time has come.
+    if (!destroys_.empty()) {
+        const double now = scheduler_.time();
+        std::vector<PendingDestroy> due;
+        std::erase_if(destroys_, [&](const PendingDestroy& d) {
+            if (d.due <= now + kTimeTolerance) {
+                due.push_back(d);
+                return true;
+            }
+            return !d.h.alive();
+        });
+        for (const auto& d : due)
+            if (d.h.alive()) destroy_now(*d.o);
+    }
+    // A pending scene load.
+    if (auto name = scene_manager_.take_pending()) {
+        if (auto next = scene_manager_.build(*name)) replace_scene(std::move(next));
+    }
+}
+
+// ---- scenes ----------------------------------------------------------------------
+
+Scene& Engine::new_scene(std::string name) {
+    unload_scene();
+    scene_ = std::make_unique<Scene>(*this, std::move(name));
+    return *scene_;
+}
+
+void Engine::replace_scene(std::unique_ptr<Scene> scene) {
+    unload_scene();
+    scene_ = std::move(scene);
+    trace_.record("scene.load", "", ValueMap{{"scene", scene_->name()}});
+    start_scene();
+}
+
+void Engine::start_scene() {
+    scene_->live_ = true;
+    // Snapshot the roots: creation hooks may add objects (those run their own hooks).
+    std::vector<Object*> roots;
+    for (const auto& r : scene_->roots_) roots.push_back(r.get());
+    for (Object* r : roots)
+        if (r->active_in_hierarchy()) activate_subtree(*r);
+}
+
+void Engine::unload_scene() {
+    if (!scene_) return;
+    if (scene_->live_) {
+        for (const auto& r : scene_->roots_)
+            if (r->active_in_hierarchy()) deactivate_subtree(*r);
+    }
+    scene_.reset();
+    pending_starts_.erase(std::remove_if(pending_starts_.begin(), pending_starts_.end(), [](const Live& l) { return !l.h.alive(); }),
+                          pending_starts_.end());
+    std::erase_if(per_frame_, [](const Live& l) { return !l.h.alive(); });
+    std::erase_if(destroys_, [](const PendingDestroy& d) { return !d.h.alive(); });
+    scheduler_.drop_dead();
+}
+
+// ---- objects ---------------------------------------------------------------------
+
+Object& Engine::create_object(std::string name, Object* parent) {
+    Scene* owner = parent ? parent->scene() : scene_.get();
+    Object* o;
+    if (!owner) {  // child of a kept object
+        auto obj = std::make_unique<Object>(*this, nullptr, std::move(name));
+        obj->parent_ = parent;
+        o = obj.get();
+        parent->children_.push_back(std::move(obj));
+    } else {
+        o = &owner->create(std::move(name), parent);
+    }
+    record("create", *o);
+    return *o;
+}
+
+void Engine::destroy(Object& o, double delay) {
+    if (!(delay > 0)) delay = 0;
+    destroys_.push_back({&o, o.handle(), scheduler_.time() + delay});
+}
+
+std::vector<std::unique_ptr<Object>>* Engine::siblings_of(Object& o) {
+    if (o.parent_) return &o.parent_->children_;
+    if (o.kept_) return &kept_;
+    if (o.scene_) return &o.scene_->roots_;
+    return nullptr;
+}
+
+void Engine::destroy_now(Object& o) {
+    if (o.active_in_hierarchy()) deactivate_subtree(o);
+    record("destroy", o);
+    auto* list = siblings_of(o);
+    if (!list) return;
+    auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.get() == &o; });
+    if (it == list->end()) return;
+    std::unique_ptr<Object> gone = std::move(*it);
+    list->erase(it);
+    gone.reset();
+    std::erase_if(per_frame_, [](const Live& l) { return !l.h.alive(); });
+}
+
+void Engine::keep_across_loads(Object& o) {
+    Object* root = &o;
+    while (root->parent_) root = root->parent_;
+    if (root->kept_) return;
+    auto* list = siblings_of(*root);
+    if (!list) return;
+    auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.get() == root; });
+    if (it == list->end()) return;
+    std::unique_ptr<Object> moved = std::move(*it);
+    list->erase(it);
+    root->kept_ = true;
+    auto detach = [](Object& x) { x.scene_ = nullptr; };
+    Scene::visit(*root, detach);
+    kept_.push_back(std::move(moved));
+}
+
+Object* Engine::find_object(std::string_view path_or_name) const {
+    if (scene_)
+        if (Object* o = scene_->find_by_path_or_name(path_or_name)) return o;
+    for (const auto& k : kept_) {
+        if (k->name() == path_or_name) return k.get();
+        auto slash = path_or_name.find('/');
+        if (slash != std::string_view::npos && path_or_name.substr(0, slash) == k->name())
+            if (Object* o = k->find(path_or_name.substr(slash + 1))) return o;
+    }
+    return nullptr;
+}
+
+Component* Engine::find_component(std::string_view type_name, bool include_inactive) const {
+    Component* found = nullptr;
+    for_each_loaded_object([&](Object& o) {
+        if (found || (!include_inactive && !o.active_in_hierarchy())) return;
+        found = find_component_on(o, type_name);
+    });
+    return found;
+}
+
+std::vector<Component*> Engine::find_components(std::string_view type_name) const {
+    std::vector<Component*> out;
+    for_each_loaded_object([&](Object& o) {
+        for (const auto& c : o.components())
+            if (c->type_name() == type_name) out.push_back(c.get());
+    });
+    return out;
+}
+
+// ---- lifecycle -------------------------------------------------------------------
+
+void Engine::object_shown_changed(Object& o, bool was_active) {
+    const bool now_active = o.active_in_hierarchy();
+    bool live = o.scene_ ? o.scene_->live_ : true;
+    if (!live || was_active == now_active) return;
+    if (now_active) activate_subtree(o);
+    else deactivate_subtree(o);
+}
+
+void Engine::component_added(Component& c) {
+    Object& o = c.object();
+    bool live = o.scene_ ? o.scene_->live_ : true;
+    if (!live || !o.active_in_hierarchy()) return;
+    c.created_ = true;
+    c.enabled_ = true;
+    guard(&c, "create", [&] { c.on_create(); });
+    if (c.handle().alive() && !c.started_ && !c.start_pending_) {
+        c.start_pending_ = true;
+        pending_starts_.push_back({&c, c.handle()});
+    }
+}
+
+void Engine::activate_subtree(Object& o) {
+    WeakHandle oh = o.handle();
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        if (!oh.alive() || !o.active_in_hierarchy()) return;  // a hook hid or removed it
+        Component* c = o.components_[i].get();
+        if (c->enabled_) continue;
+        c->enabled_ = true;
+        if (!c->created_) {
+            c->created_ = true;
+            guard(c, "create", [&] { c->on_create(); });
+        }
+        if (!c->started_ && !c->start_pending_) {
+            c->start_pending_ = true;
+            pending_starts_.push_back({c, c->handle()});
+        }
+    }
+    for (std::size_t i = 0; i < o.children_.size(); ++i) {
+        if (!oh.alive() || !o.active_in_hierarchy()) return;
+        Object& child = *o.children_[i];
+        if (child.shown_) activate_subtree(child);
+    }
+}
+
+void Engine::deactivate_subtree(Object& o) {
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        Component* c = o.components_[i].get();
+        if (!c->enabled_) continue;
+        c->enabled_ = false;
+        ++c->epoch_;  // its runs are not resumed again
+        guard(c, "disable", [&] { c->on_disable(); });
+    }
+    for (std::size_t i = 0; i < o.children_.size(); ++i) {
+        Object& child = *o.children_[i];
+        deactivate_subtree(child);
+    }
+}
+
+// ---- inputs ----------------------------------------------------------------------
+
+void Engine::queue_input(double at, std::function<void()> fn) { inputs_.push_back({at, input_order_++, std::move(fn)}); }
+
+namespace {
+// The object that takes a touch aimed at `target`: the target itself or its nearest
+// ancestor whose image catches touches, if active.
+Object* catcher_for(Object& target) {
+    if (!target.active_in_hierarchy()) return nullptr;
+    for (Object* o = &target; o; o = o->parent()) {
+        if (auto* img = o->find_component<Image>(); img && img->catches_touches) return o;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void Engine::pointer_down(Object& target) {
+    Object* o = catcher_for(target);
+    pointer_down_on_ = o ? o->handle() : WeakHandle{};
+    if (!o) return;
+    WeakHandle oh = o->handle();
+    for (std::size_t i = 0; i < o->components().size() && oh.alive(); ++i) {
+        Component* c = o->components()[i].get();
+        guard(c, "pointer down", [&] { c->on_pointer_down(); });
+    }
+}
+
+void Engine::pointer_up(Object& target) {
+    Object* o = catcher_for(target);
+    const bool same = o && pointer_down_on_ == o->handle();
+    pointer_down_on_ = {};
+    if (!o) return;
+    WeakHandle oh = o->handle();
+    for (std::size_t i = 0; i < o->components().size() && oh.alive(); ++i) {
+        Component* c = o->components()[i].get();
+        guard(c, "pointer up", [&] { c->on_pointer_up(); });
+    }
+    if (!same) return;
+    for (std::size_t i = 0; i < o->components().size() && oh.alive(); ++i) {
+        Component* c = o->components()[i].get();
+        guard(c, "click", [&] { c->on_click(); });
+    }
+}
+
+void Engine::click(Object& target) {
+    WeakHandle h = target.handle();
+    pointer_down(target);
+    if (h.alive()) pointer_up(target);
+}
+
+bool Engine::invoke(Component& c, const OperationInfo& op, const Value& arg) {
+    if (std::string bad = check_argument(op.arg, arg); !bad.empty()) {
+        log_->error(c.object().path(), std::string(c.type_name()) + "." + op.name + " " + bad);
+        return false;
+    }
+    return guard(&c, op.name, [&] { op.call(c, arg); });
+}
+
+bool Engine::invoke(Component& c, std::string_view operation, const Value& arg) {
+    const OperationInfo* op = c.type().find_operation(operation);
+    if (!op) {
+        log_->error(c.object().path(), std::string(c.type_name()) + " has no operation " + std::string(operation));
+        return false;
+    }
+    return invoke(c, *op, arg);
+}
+
+// ---- application -----------------------------------------------------------------
+
+void Engine::set_target_frame_rate(int fps) {
+    app_.set_target_frame_rate_value(fps);
+    trace_.record("app.framerate", "", ValueMap{{"fps", fps}});
+}
+
+void Engine::quit() {
+    app_.set_quit();
+    trace_.record("app.quit", "");
+}
+
+// ---- faults and effects ----------------------------------------------------------
+
+void Engine::report_fault(const Component* c, std::string_view operation, std::exception_ptr e) {
+    std::string where = c ? std::string(c->type_name()) + "." + std::string(operation) + " on " + c->object().path()
+                          : std::string(operation);
+    std::string message;
+    try {
+        std::rethrow_exception(e);
+    } catch (const SceneFault& f) {
+        message = "scene fault in " + where + ": " + f.what();
+        if (!c || f.where() != c->describe()) message += " (" + f.where() + ")";
+    } catch (const std::exception& f) {
+        message = "fault in " + where + ": " + f.what();
+    } catch (...) {
+        message = "fault in " + where;
+    }
+    log_->error(c ? c->object().path() : std::string(), message);
+}
+
+void Engine::record(std::string kind, const Object& target, ValueMap payload) {
+    trace_.record(std::move(kind), target.path(), std::move(payload));
+}
+
+}  // namespace ts

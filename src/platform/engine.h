@@ -1,0 +1,210 @@
+#pragma once
+// The engine: owns the loaded scene, the objects kept across loads, the scheduler, the
+// effect trace and the services, and drives every component.
+//
+// One frame, in this order:
+//   1. pending start hooks;
+//   2. queued inputs whose time has come, in arrival order; then the start hooks of
+//      components that these inputs created;
+//   3. per-frame behaviour of active components that asked for it;
+//   4. timed sequences that are due;
+//   5. delayed calls that are due, then engine tasks (service notifications);
+//   6. end of frame: deferred destroys, then a pending scene load (the new scene's
+//      creation hooks run here, its start hooks in the next frame).
+// Everything runs on the thread that calls step().
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ad_service.h"
+#include "platform/application.h"
+#include "platform/binder.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+#include "platform/scene_manager.h"
+#include "platform/scheduler.h"
+#include "platform/settings_store.h"
+#include "platform/trace.h"
+#include "platform/wall_clock.h"
+
+namespace ts {
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- services (replaceable) ----
+    Trace& trace() { return trace_; }
+    Scheduler& scheduler() { return scheduler_; }
+    Log& log() { return *log_; }
+    Random& random() { return *random_; }
+    WallClock& wall_clock() { return *clock_; }
+    SettingsStore& settings() { return *settings_; }
+    SceneManager& scenes() { return scene_manager_; }
+    Application& app() { return app_; }
+    AdService& ads() { return ads_; }
+    void set_log(std::unique_ptr<Log> l) { log_ = std::move(l); }
+    void set_random(std::unique_ptr<Random> r) { random_ = std::move(r); }
+    void set_wall_clock(std::unique_ptr<WallClock> c) { clock_ = std::move(c); }
+    // Loads the store's file; a corrupt file is logged as a warning.
+    void set_settings(std::unique_ptr<SettingsStore> s);
+
+    // ---- time ----
+    double time() const { return scheduler_.time(); }
+    std::int64_t frame() const { return scheduler_.frame(); }
+    void set_step(double seconds) { scheduler_.set_step(seconds); }
+    // Runs one frame. The first call runs frame 0 at time 0.
+    void step();
+    // Runs frames until game time reaches `seconds`.
+    void run_until(double seconds);
+    void run_for(double seconds) { run_until(time() + seconds); }
+    int frames_run() const { return frames_run_; }
+
+    // ---- scenes ----
+    // The active scene (never null once a scene was made).
+    Scene* scene() const { return scene_.get(); }
+    // Replaces the active scene at once by an empty one, not yet started: build it, then start_scene().
+    Scene& new_scene(std::string name);
+    // Unloads the current scene and starts `scene` (creation hooks run now).
+    void replace_scene(std::unique_ptr<Scene> scene);
+    // Runs the creation hooks of the active scene's active objects, in file order.
+    void start_scene();
+    // Roots kept across loads.
+    const std::vector<std::unique_ptr<Object>>& kept_objects() const { return kept_; }
+
+    // ---- objects ----
+    // A named object at run time: a root of the active scene, or a child of `parent`.
+    Object& create_object(std::string name, Object* parent = nullptr);
+    // Destroys at the end of this frame (delay 0) or once `delay` seconds have passed.
+    void destroy(Object& o, double delay = 0);
+    // Marks a root object to survive scene loads.
+    void keep_across_loads(Object& o);
+    // Object by path or unique name in the active scene or the kept objects, or null.
+    Object* find_object(std::string_view path_or_name) const;
+    // First component of a type in the loaded scenes (active objects unless asked).
+    template <class T>
+    T* find_component(bool include_inactive = false) const {
+        T* found = nullptr;
+        for_each_loaded_object([&](Object& o) {
+            if (found || (!include_inactive && !o.active_in_hierarchy())) return;
+            found = o.find_component<T>();
+        });
+        return found;
+    }
+    Component* find_component(std::string_view type_name, bool include_inactive = false) const;
+    std::vector<Component*> find_components(std::string_view type_name) const;
+    template <class F>
+    void for_each_loaded_object(F&& f) const {
+        if (scene_) scene_->for_each_object(f);
+        for (const auto& k : kept_) Scene::visit(*k, f);  // f is an lvalue here
+    }
+
+    // ---- inputs ----
+    // Queues work for phase 2 of the first frame whose time is at least `at`.
+    void queue_input(double at, std::function<void()> fn);
+    // Touches on an object, routed to the topmost catcher at or above it.
+    void pointer_down(Object& target);
+    void pointer_up(Object& target);
+    void click(Object& target);  // down then up on the same object
+    // Calls a bound operation as an entry point; false when it met a fault.
+    bool invoke(Component& c, const OperationInfo& op, const Value& arg = {});
+    bool invoke(Component& c, std::string_view operation, const Value& arg = {});
+
+    // Engine work that no component owns (service notifications), run in phase 5 of the
+    // first frame whose time reaches `delay` from now, never in this frame.
+    void post_after(double delay, std::function<void()> fn);
+    std::size_t pending_tasks() const { return tasks_.size(); }
+
+    // ---- application, through the trace ----
+    void set_target_frame_rate(int fps);
+    void quit();
+    void set_reachability(Reachability r) { app_.set_reachability(r); }
+
+    // ---- faults ----
+    // Runs `fn` as an entry point: a scene fault is logged once and stops only `fn`.
+    template <class F>
+    bool guard(const Component* c, std::string_view operation, F&& fn) {
+        try {
+            fn();
+            return true;
+        } catch (...) {
+            report_fault(c, operation, std::current_exception());
+            return false;
+        }
+    }
+    void report_fault(const Component* c, std::string_view operation, std::exception_ptr e);
+
+    // ---- used by objects and components ----
+    void object_shown_changed(Object& o, bool was_active);
+    void component_added(Component& c);
+    void record(std::string kind, const Object& target, ValueMap payload = {});
+
+private:
+    void activate_subtree(Object& o);
+    void deactivate_subtree(Object& o);
+    void run_pending_starts();
+    void destroy_now(Object& o);
+    void unload_scene();
+    void end_of_frame();
+    void run_tasks();
+    std::vector<std::unique_ptr<Object>>* siblings_of(Object& o);
+
+    Trace trace_;
+    Scheduler scheduler_;
+    std::unique_ptr<Log> log_;
+    std::unique_ptr<Random> random_;
+    std::unique_ptr<WallClock> clock_;
+    std::unique_ptr<SettingsStore> settings_;
+    SceneManager scene_manager_;
+    Application app_;
+    AdService ads_;
+
+    std::unique_ptr<Scene> scene_;
+    std::vector<std::unique_ptr<Object>> kept_;
+
+    struct Live {
+        Component* c;
+        WeakHandle h;
+    };
+    std::vector<Live> pending_starts_;
+    std::vector<Live> per_frame_;
+    std::vector<Live> starts_scratch_;
+
+    struct Input {
+        double at;
+        std::uint64_t order;
+        std::function<void()> fn;
+    };
+    std::vector<Input> inputs_;
+    std::uint64_t input_order_ = 0;
+
+    struct Task {
+        double due;
+        std::int64_t earliest_frame;
+        std::uint64_t order;
+        std::function<void()> fn;
+    };
+    std::vector<Task> tasks_;
+    std::uint64_t task_order_ = 0;
+
+    struct PendingDestroy {
+        Object* o;
+        WeakHandle h;
+        double due;
+    };
+    std::vector<PendingDestroy> destroys_;
+
+    WeakHandle pointer_down_on_;
+    bool ran_first_frame_ = false;
+    int frames_run_ = 0;
+};
+
+}  // namespace ts

@@ -1,0 +1,29 @@
+#include "platform/image.h"
+
+#include "platform/engine.h"
+
+namespace ts {
+
+void Image::bind(Binder<Image>& b) {
+    b.field("sprite", &Image::sprite);
+    b.field("color", &Image::color);
+    b.field("catchesTouches", &Image::catches_touches);
+}
+TS_REGISTER_COMPONENT(Image)
+
+void Image::set_sprite(Sprite* s) {
+    sprite.reset(s);
+    engine().record("sprite", object(), ValueMap{{"sprite", s ? Value(s->name()) : Value()}});
+}
+
+void Image::set_color(Color c) {
+    color = c;
+    engine().record("tint", object(), ValueMap{{"color", color_value(c)}});
+}
+
+void Image::set_catches_touches(bool on) {
+    catches_touches = on;
+    engine().record("image.catches", object(), ValueMap{{"catches", on}});
+}
+
+}  // namespace ts

@@ -1,0 +1,27 @@
+#include "platform/lightning_effect.h"
+
+#include "platform/engine.h"
+
+namespace ts {
+
+void LightningEffect::bind(Binder<LightningEffect>& b) {
+    b.field("mainColor", &LightningEffect::mainColor);
+    b.field("glowColor", &LightningEffect::glowColor);
+}
+TS_REGISTER_COMPONENT(LightningEffect)
+
+void LightningEffect::set_main_color(Color c) {
+    mainColor = c;
+    record();
+}
+
+void LightningEffect::set_glow_color(Color c) {
+    glowColor = c;
+    record();
+}
+
+void LightningEffect::record() {
+    engine().record("lightning", object(), ValueMap{{"main", color_value(mainColor)}, {"glow", color_value(glowColor)}});
+}
+
+}  // namespace ts

@@ -1,0 +1,35 @@
+#include "platform/particle_emitter.h"
+
+#include "platform/engine.h"
+
+namespace ts {
+
+void ParticleEmitter::bind(Binder<ParticleEmitter>& b) {
+    b.field("startLifetime", &ParticleEmitter::startLifetime);
+    b.field("simulationSpeed", &ParticleEmitter::simulationSpeed);
+    b.operation("Play", &ParticleEmitter::Play);
+    b.operation("Stop", &ParticleEmitter::Stop);
+}
+TS_REGISTER_COMPONENT(ParticleEmitter)
+
+void ParticleEmitter::play() {
+    engine().record("particle.play", object());
+    playing_ = active();
+}
+
+void ParticleEmitter::stop() {
+    engine().record("particle.stop", object());
+    playing_ = false;
+}
+
+void ParticleEmitter::set_start_lifetime(float seconds) {
+    startLifetime = seconds;
+    engine().record("particle.lifetime", object(), ValueMap{{"lifetime", seconds}});
+}
+
+void ParticleEmitter::set_simulation_speed(float speed) {
+    simulationSpeed = speed;
+    engine().record("particle.speed", object(), ValueMap{{"speed", speed}});
+}
+
+}  // namespace ts

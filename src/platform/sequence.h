@@ -1,0 +1,78 @@
+#pragma once
+// Timed sequences: C++20 coroutines owned by the component that starts them.
+//
+// Start policy: a Sequence is created suspended and does nothing until
+// Component::start_sequence() takes it; that runs its first step at once, inside the
+// starting call, up to its first `co_await wait_seconds(s)`. From then on the scheduler
+// owns the frame: it resumes the run in the first frame whose game time has reached the
+// wait (never the frame that set it), and drops the run, destroying the suspended
+// frame, once its owner has left the active hierarchy or been destroyed.
+//
+// Only wait_seconds() may be awaited inside a Sequence.
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "platform/handle.h"
+
+namespace ts {
+
+class Component;
+class Scheduler;
+
+class [[nodiscard]] Sequence {
+public:
+    struct promise_type {
+        Component* owner = nullptr;
+        WeakHandle owner_handle;
+        std::uint32_t epoch = 0;
+        std::uint64_t order = 0;
+        Scheduler* scheduler = nullptr;
+        std::string name;
+        std::exception_ptr fault;
+
+        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { fault = std::current_exception(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Sequence(Sequence&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Sequence& operator=(Sequence&& o) noexcept {
+        if (this != &o) {
+            if (h_) h_.destroy();
+            h_ = std::exchange(o.h_, {});
+        }
+        return *this;
+    }
+    Sequence(const Sequence&) = delete;
+    Sequence& operator=(const Sequence&) = delete;
+    // A sequence never started is destroyed before its first step ran.
+    ~Sequence() {
+        if (h_) h_.destroy();
+    }
+
+    // Hands the suspended frame to the caller (the component that starts it).
+    Handle release() { return std::exchange(h_, {}); }
+
+private:
+    explicit Sequence(Handle h) : h_(h) {}
+    Handle h_;
+};
+
+struct WaitSeconds {
+    double seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Sequence::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+// Suspends the sequence for `seconds` of game time, counted from the current step.
+// A wait of 0 (or less) resumes in a later frame.
+inline WaitSeconds wait_seconds(double seconds) { return WaitSeconds{seconds}; }
+
+}  // namespace ts

@@ -1,0 +1,69 @@
+#include "platform/sound_source.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine.h"
+
+namespace ts {
+
+void SoundSource::bind(Binder<SoundSource>& b) {
+    b.field("clip", &SoundSource::clip);
+    b.field("volume", &SoundSource::volume);
+    b.field("pitch", &SoundSource::pitch);
+    b.field("spatialBlend", &SoundSource::spatialBlend);
+    b.field("loop", &SoundSource::loop);
+    b.operation("Play", &SoundSource::Play);
+    b.operation("Stop", &SoundSource::Stop);
+}
+TS_REGISTER_COMPONENT(SoundSource)
+
+std::string SoundSource::clip_name() const {
+    Clip* c = clip.find();
+    return c ? c->name() : std::string();
+}
+
+void SoundSource::play() {
+    engine().record("sound.play", object(), ValueMap{{"clip", clip_name()}});
+    if (!active()) return;
+    playing_ = true;
+    started_ = engine().time();
+}
+
+void SoundSource::stop() {
+    engine().record("sound.stop", object(), ValueMap{{"clip", clip_name()}});
+    playing_ = false;
+}
+
+void SoundSource::set_clip(Clip* c) {
+    clip.reset(c);
+    playing_ = false;  // a new clip stops the old one
+    engine().record("sound.clip", object(), ValueMap{{"clip", clip_name()}});
+}
+
+void SoundSource::set_volume(float v) {
+    volume = std::clamp(v, 0.0f, 1.0f);
+    engine().record("sound.volume", object(), ValueMap{{"clip", clip_name()}, {"volume", volume}});
+}
+
+void SoundSource::set_pitch(float p) {
+    pitch = p;
+    engine().record("sound.pitch", object(), ValueMap{{"clip", clip_name()}, {"pitch", pitch}});
+}
+
+void SoundSource::set_spatial_blend(float b) {
+    spatialBlend = std::clamp(b, 0.0f, 1.0f);
+    engine().record("sound.blend", object(), ValueMap{{"clip", clip_name()}, {"blend", spatialBlend}});
+}
+
+bool SoundSource::is_playing() const {
+    if (!playing_ || !active()) return false;
+    Clip* c = clip.find();
+    if (!c) return false;
+    if (loop) return true;
+    const double rate = std::fabs(pitch);
+    if (rate == 0) return true;
+    return engine().time() - started_ < c->length() / rate;
+}
+
+}  // namespace ts

@@ -1,0 +1,18 @@
+#include "platform/sprite_renderer.h"
+
+#include "platform/engine.h"
+
+namespace ts {
+
+void SpriteRenderer::bind(Binder<SpriteRenderer>& b) {
+    b.field("sprite", &SpriteRenderer::sprite);
+    b.field("sortingOrder", &SpriteRenderer::sortingOrder);
+}
+TS_REGISTER_COMPONENT(SpriteRenderer)
+
+void SpriteRenderer::set_sorting_order(int order) {
+    sortingOrder = order;
+    engine().record("sort", object(), ValueMap{{"order", order}});
+}
+
+}  // namespace ts

@@ -1,0 +1,15 @@
+#include "platform/text.h"
+
+#include "platform/engine.h"
+
+namespace ts {
+
+void Text::bind(Binder<Text>& b) { b.field("text", &Text::text); }
+TS_REGISTER_COMPONENT(Text)
+
+void Text::set_text(std::string t) {
+    text = std::move(t);
+    engine().record("text", object(), ValueMap{{"text", text}});
+}
+
+}  // namespace ts

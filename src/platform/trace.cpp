@@ -1,0 +1,50 @@
+#include "platform/trace.h"
+
+#include <algorithm>
+
+namespace ts {
+
+const Value* Effect::get(std::string_view key) const {
+    for (const auto& [k, v] : payload)
+        if (k == key) return &v;
+    return nullptr;
+}
+
+std::string Effect::text(std::string_view key) const {
+    const Value* v = get(key);
+    return v && v->is_string() ? v->as_string() : std::string();
+}
+
+Value color_value(const Color& c) { return ValueList{double{c.r}, double{c.g}, double{c.b}, double{c.a}}; }
+Value vec3_value(const Vec3& v) { return ValueList{double{v.x}, double{v.y}, double{v.z}}; }
+Value quat_value(const Quat& q) { return ValueList{double{q.x}, double{q.y}, double{q.z}, double{q.w}}; }
+
+int Trace::subscribe(Sink sink) {
+    sinks_.emplace_back(next_id_, std::move(sink));
+    return next_id_++;
+}
+
+void Trace::unsubscribe(int id) {
+    std::erase_if(sinks_, [id](const auto& s) { return s.first == id; });
+}
+
+void Trace::record(std::string kind, std::string target, ValueMap payload) {
+    Effect e{time_, frame_, next_++, std::move(kind), std::move(target), std::move(payload)};
+    // A sink may subscribe or unsubscribe while it runs; walk a stable count.
+    for (std::size_t i = 0; i < sinks_.size(); ++i) sinks_[i].second(e);
+}
+
+TraceRecorder::TraceRecorder(Trace& trace) : trace_(trace) {
+    id_ = trace_.subscribe([this](const Effect& e) { effects_.push_back(e); });
+}
+
+TraceRecorder::~TraceRecorder() { trace_.unsubscribe(id_); }
+
+std::vector<Effect> TraceRecorder::of(std::string_view kind, std::string_view target) const {
+    std::vector<Effect> out;
+    for (const auto& e : effects_)
+        if (e.kind == kind && (target.empty() || e.target == target)) out.push_back(e);
+    return out;
+}
+
+}  // namespace ts
