@@ -1,0 +1,208 @@
+// Timed sequences and delayed calls: start, waits, independence of runs, ending runs.
+#include "platform/animation_player.h"
+#include "support/scene_fixture.h"
+
+namespace ts {
+namespace {
+
+class Blinker : public Component {
+    TS_COMPONENT(Blinker)
+public:
+    Ref<AnimationPlayer> led;
+    Ref<Object> self_hide;
+    int shows = 0;
+
+    void Chain() { start_sequence("Chain", ChainSeq()); }
+    void Zero() { start_sequence("Zero", ZeroSeq()); }
+    void Loop() { start_sequence("Loop", LoopSeq()); }
+    void HideSelf() { start_sequence("HideSelf", HideSelfSeq()); }
+    void Faulty() { start_sequence("Faulty", FaultySeq()); }
+    void ShowDummy() { object().show(); ++shows; }
+    void Later() { call_later("ShowDummy", 0.5); }
+
+    Sequence ChainSeq() {
+        led->play("A");
+        co_await wait_seconds(0.3);
+        led->play("B");
+        co_await wait_seconds(0.3);
+        led->play("C");
+        co_await wait_seconds(7.4);
+        led->play("D");
+    }
+    Sequence ZeroSeq() {
+        led->play("Z0");
+        co_await wait_seconds(0);
+        led->play("Z1");
+    }
+    Sequence LoopSeq() {
+        for (int i = 0; i < 3; ++i) {
+            led->play("L" + std::to_string(i));
+            co_await wait_seconds(0.5);
+        }
+    }
+    Sequence HideSelfSeq() {
+        led->play("H0");
+        co_await wait_seconds(0.1);
+        object().hide();
+        led->play("H1");  // the step that hides still finishes
+        co_await wait_seconds(0.1);
+        led->play("H2");
+    }
+    Sequence FaultySeq() {
+        led->play("F0");
+        co_await wait_seconds(0.1);
+        self_hide->hide();  // not set: a scene fault ends this run
+        led->play("F1");
+    }
+};
+void Blinker::bind(Binder<Blinker>& b) {
+    b.field("led", &Blinker::led);
+    b.field("self_hide", &Blinker::self_hide);
+    b.operation("Chain", &Blinker::Chain);
+    b.operation("Zero", &Blinker::Zero);
+    b.operation("Loop", &Blinker::Loop);
+    b.operation("HideSelf", &Blinker::HideSelf);
+    b.operation("Faulty", &Blinker::Faulty);
+    b.operation("ShowDummy", &Blinker::ShowDummy);
+    b.operation("Later", &Blinker::Later);
+}
+TS_REGISTER_COMPONENT(Blinker)
+
+class SequenceTest : public testing::SceneTest {
+protected:
+    SequenceTest() {
+        led = &add<AnimationPlayer>("Canvas/LED");
+        blinker = &add<Blinker>("Canvas/Gadget");
+        blinker->led.reset(led);
+    }
+    std::vector<double> state_times(const char* state) { return times("anim", "Canvas/LED", "state", state); }
+    AnimationPlayer* led;
+    Blinker* blinker;
+};
+
+TEST_F(SequenceTest, FirstStepRunsInsideTheStartingCallAndChainedWaitsLandOnExactFrames) {
+    start();
+    run_until(1.0);
+    call(*blinker, "Chain");
+    // The first step ran inside the call, before any frame.
+    EXPECT_EQ(state_times("A"), std::vector<double>{1.0});
+    run_until(10);
+    EXPECT_EQ(state_times("B"), std::vector<double>{1.3});
+    EXPECT_EQ(state_times("C"), std::vector<double>{1.6});
+    EXPECT_EQ(state_times("D"), std::vector<double>{9.0});
+    // 0.3 s at 120 frames/s is 36 frames exactly, never 37.
+    EXPECT_EQ(effects("anim", "Canvas/LED")[1].frame, 120 + 36);
+    EXPECT_EQ(effects("anim", "Canvas/LED")[3].frame, 120 + 960);
+}
+
+TEST_F(SequenceTest, ChainFromTimeZeroEndsAtEightSeconds) {
+    start();
+    call(*blinker, "Chain");
+    run_until(9);
+    EXPECT_EQ(state_times("D"), std::vector<double>{8.0});
+    EXPECT_EQ(effects("anim", "Canvas/LED").back().frame, 960);
+}
+
+TEST_F(SequenceTest, WaitOfZeroResumesInTheNextFrameWhetherSetByAnInputOrAStep) {
+    start();
+    frames(1);  // frame 0
+    call_at(0.05, *blinker, "Zero");
+    run_until(0.2);
+    auto z0 = effects("anim", "Canvas/LED");
+    ASSERT_EQ(z0.size(), 2u);
+    EXPECT_EQ(z0[1].frame, z0[0].frame + 1);
+}
+
+TEST_F(SequenceTest, OverlappingRunsAreIndependent) {
+    start();
+    call(*blinker, "Loop");
+    run_until(0.25);
+    call(*blinker, "Loop");
+    run_until(3);
+    EXPECT_EQ(state_times("L0"), (std::vector<double>{0.0, 0.25}));
+    EXPECT_EQ(state_times("L1"), (std::vector<double>{0.5, 0.75}));
+    EXPECT_EQ(state_times("L2"), (std::vector<double>{1.0, 1.25}));
+}
+
+struct EndCase {
+    const char* name;
+    const char* hide;  // object hidden at 0.2 s
+};
+
+class SequenceEndTest : public SequenceTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(SequenceEndTest, HidingTheOwnerOrAnAncestorEndsTheRunForGood) {
+    start();
+    call(*blinker, "Loop");
+    run_until(0.2);
+    find(GetParam().hide)->hide();
+    run_until(0.3);
+    find(GetParam().hide)->show();  // shown again before the next step: still ended
+    run_until(3);
+    EXPECT_EQ(state_times("L0").size(), 1u);
+    EXPECT_TRUE(state_times("L1").empty());
+    EXPECT_EQ(engine.scheduler().parked_runs(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owner, SequenceEndTest,
+                         ::testing::Values(EndCase{"own object", "Canvas/Gadget"}, EndCase{"ancestor", "Canvas"}),
+                         [](const auto& info) { return info.param.hide == std::string("Canvas") ? "Ancestor" : "OwnObject"; });
+
+TEST_F(SequenceTest, RunThatHidesItsOwnObjectFinishesTheStep) {
+    start();
+    call(*blinker, "HideSelf");
+    run_until(1);
+    EXPECT_EQ(state_times("H1"), std::vector<double>{0.1});
+    EXPECT_TRUE(state_times("H2").empty());
+}
+
+TEST_F(SequenceTest, StartingOnAnInactiveObjectStartsNothingAndWarns) {
+    obj("Canvas/Gadget").set_shown_initially(false);
+    start();
+    call(*blinker, "Loop");
+    run_until(1);
+    EXPECT_TRUE(state_times("L0").empty());
+    ASSERT_EQ(log_lines("warn").size(), 1u);
+    EXPECT_NE(log_lines("warn")[0].find("Loop"), std::string::npos);
+    EXPECT_NE(log_lines("warn")[0].find("Blinker on Canvas/Gadget"), std::string::npos);
+}
+
+TEST_F(SequenceTest, DestroyingTheOwnerEndsItsRuns) {
+    start();
+    call(*blinker, "Loop");
+    engine.destroy(obj("Canvas/Gadget"));
+    run_until(2);
+    EXPECT_EQ(state_times("L0").size(), 1u);
+    EXPECT_TRUE(state_times("L1").empty());
+    EXPECT_EQ(engine.scheduler().parked_runs(), 0u);
+}
+
+TEST_F(SequenceTest, FaultInAStepEndsThatRunOnlyAndIsLoggedOnce) {
+    start();
+    call(*blinker, "Faulty");
+    call(*blinker, "Loop");
+    run_until(2);
+    EXPECT_TRUE(state_times("F1").empty());
+    EXPECT_EQ(state_times("L2").size(), 1u);
+    auto errors = log_lines("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "scene fault in Blinker.Faulty on Canvas/Gadget: field self_hide is not set");
+}
+
+TEST_F(SequenceTest, DelayedCallIsDeliveredWhileHiddenAndLostOnDestroy) {
+    start();
+    call(*blinker, "Later");
+    obj("Canvas/Gadget").hide();
+    run_until(0.6);
+    EXPECT_EQ(blinker->shows, 1);
+    EXPECT_TRUE(has(0.5, "show", "Canvas/Gadget"));
+
+    call(*blinker, "Later");
+    engine.destroy(obj("Canvas/Gadget"));
+    run_until(2);
+    EXPECT_EQ(effects("show", "Canvas/Gadget").size(), 1u);
+    EXPECT_EQ(engine.scheduler().pending_calls(), 0u);
+}
+
+}  // namespace
+}  // namespace ts

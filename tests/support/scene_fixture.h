@@ -1,0 +1,86 @@
+#pragma once
+// A scene built in code (or loaded by a test), advanced frame by frame on game time,
+// with every effect recorded for assertions:
+//
+//   auto& led = add<AnimationPlayer>("Canvas/LED");
+//   start();
+//   call(ctrl, "MoveHenshin");
+//   run_until(0.31);
+//   EXPECT_TRUE(has(0.30, "anim", "Canvas/LED", "state", "Torvane Henshin Light"));
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace ts::testing {
+
+class SceneTest : public ::testing::Test {
+protected:
+    SceneTest() : recorder(engine.trace()), scene(&engine.new_scene("test")) {}
+
+    Engine engine;
+    TraceRecorder recorder;
+    Scene* scene;
+
+    // Objects and components, created along the path as needed (before start()).
+    Object& obj(std::string_view path) { return scene->create_path(path); }
+    template <class T>
+    T& add(std::string_view path) {
+        return obj(path).add_component<T>();
+    }
+    Object& hidden(std::string_view path) {
+        Object& o = obj(path);
+        o.set_shown_initially(false);
+        return o;
+    }
+    template <class T>
+    T& asset(std::string name) {
+        return scene->add_asset<T>(std::move(name));
+    }
+    Clip& clip(std::string name, double length = 1.0) { return scene->add_asset<Clip>(std::move(name), length); }
+
+    // Starts the scene: creation hooks now, start hooks in frame 0.
+    void start() { engine.start_scene(); }
+    void run_until(double seconds) { engine.run_until(seconds); }
+    void run_for(double seconds) { engine.run_for(seconds); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.step();
+    }
+
+    // Calls a bound operation now, as an input would.
+    bool call(Component& c, std::string_view op, const Value& arg = {}) { return engine.invoke(c, op, arg); }
+    // Queues a call for the first frame at or after `at`.
+    void call_at(double at, Component& c, std::string op, Value arg = {}) {
+        Engine* e = &engine;
+        WeakHandle h = c.handle();
+        Component* target = &c;
+        engine.queue_input(at, [e, h, target, op, arg] {
+            if (h.alive()) e->invoke(*target, op, arg);
+        });
+    }
+    void click(std::string_view path) { engine.click(*find(path)); }
+    void click_at(double at, std::string path) {
+        engine.queue_input(at, [this, path] { engine.click(*find(path)); });
+    }
+    Object* find(std::string_view path) { return engine.find_object(path); }
+
+    // ---- the trace ----
+    const std::vector<Effect>& effects() const { return recorder.effects(); }
+    std::vector<Effect> effects(std::string_view kind, std::string_view target = {}) const { return recorder.of(kind, target); }
+    // One line per effect: "0.300 anim Canvas/LED state=Torvane Henshin Light". Only the
+    // kinds given (prefixes such as "sound." work), or all but logs when none are.
+    std::vector<std::string> lines(std::vector<std::string> kinds = {}) const;
+    // True when an effect of this kind on this target came at `time` (within half a
+    // frame at 120 frames per second), with the payload member equal when one is given.
+    bool has(double time, std::string_view kind, std::string_view target, std::string_view key = {}, const Value& value = {}) const;
+    // Times of matching effects.
+    std::vector<double> times(std::string_view kind, std::string_view target, std::string_view key = {}, const Value& value = {}) const;
+    std::vector<std::string> log_lines(std::string_view level = {}) const;
+    std::size_t errors() const { return effects("log.error").size(); }
+};
+
+std::string format_line(const Effect& e);
+
+}  // namespace ts::testing
