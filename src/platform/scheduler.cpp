@@ -147,6 +147,17 @@ void Scheduler::deliver_due() {
     due_calls_.clear();
 }
 
+double Scheduler::latest_due_time() const {
+    double latest = -1;
+    for (const auto& b : run_buckets_)
+        for (const auto& e : b)
+            if (run_alive(e.h.promise())) latest = std::max(latest, e.due_time);
+    for (const auto& b : call_buckets_)
+        for (const auto& e : b)
+            if (e.owner_handle.alive()) latest = std::max(latest, e.due_time);
+    return latest;
+}
+
 void Scheduler::drop_dead() {
     for (auto& b : run_buckets_) {
         std::size_t keep = 0;

@@ -51,6 +51,9 @@ public:
     // and forgets calls whose owner is gone (after a scene unload).
     void drop_dead();
     std::size_t parked_runs() const { return runs_count_; }
+    // Due time of the last waiting run or delayed call whose owner can still take it,
+    // or a negative value when nothing waits.
+    double latest_due_time() const;
     std::size_t pending_calls() const { return calls_count_; }
 
 private:
