@@ -576,6 +576,14 @@ private:
         if (fi->kind == "states") {
             if (!normalise_states(v, at, normalised)) return;
             value = &normalised;
+        } else if (fi->kind == "events" && v.is_list()) {
+            ValueList calls;
+            bool ok = true;
+            for (std::size_t i = 0; i < v.as_list().size(); ++i)
+                calls.push_back(name_call_target(v.as_list()[i], at + "[" + std::to_string(i) + "]", ok));
+            if (!ok) return;
+            normalised = std::move(calls);
+            value = &normalised;
         }
         try {
             fi->assign(*p.component, *value, resolver_);
@@ -610,6 +618,37 @@ private:
         }
     }
 
+    // A call whose target is a bare object path goes to the one component there that
+    // has the operation; when several have it, the author has to name the type.
+    Value name_call_target(const Value& call, const std::string& at, bool& ok) {
+        const Value* target = call.find("target");
+        const Value* op = call.find("call");
+        if (!target || !target->is_string() || !op || !op->is_string() || target->as_string().find('#') != std::string::npos) return call;
+        Object* o = resolver_.object(target->as_string());
+        if (!o) return call;
+        std::vector<const Component*> having;
+        for (const auto& c : o->components())
+            if (c->type().find_operation(op->as_string())) having.push_back(c.get());
+        if (having.size() == 1) {
+            ValueMap m = call.as_map();
+            for (auto& [k, x] : m)
+                if (k == "target") x = target->as_string() + "#" + std::string(having[0]->type_name());
+            return m;
+        }
+        if (having.empty()) {
+            std::string types;
+            for (const auto& c : o->components()) types += (types.empty() ? "" : ", ") + std::string(c->type_name());
+            error(at + ".call", "no component on " + o->path() + " has an operation " + op->as_string() +
+                                    (types.empty() ? " (it has no components)" : " (it has " + types + ")"));
+            ok = false;
+        } else if (having.size() > 1) {
+            error(at + ".target", std::string(having[0]->type_name()) + " and " + std::string(having[1]->type_name()) + " on " + o->path() +
+                                      " both have " + op->as_string() + "; write " + o->path() + "#TYPE");
+            ok = false;
+        }
+        return call;
+    }
+
     // Checks each state's stand-in motion and fills in its defaults.
     bool normalise_states(const Value& v, const std::string& at, Value& out) {
         if (!v.is_list()) {
@@ -620,20 +659,25 @@ private:
         bool ok = true;
         for (std::size_t i = 0; i < v.as_list().size(); ++i) {
             const Value& s = v.as_list()[i];
-            const Value* motion = s.find("motion");
-            if (!motion || !motion->is_map()) {
+            if (!s.is_map()) {
                 states.push_back(s);
                 continue;
             }
+            const std::string sat = at + "[" + std::to_string(i) + "]";
             ValueMap copy;
             for (const auto& [k, x] : s.as_map()) {
-                if (k != "motion") {
+                if (k == "motion" && x.is_map()) {
+                    Value m;
+                    if (normalise_motion(x, sat + ".motion", m)) copy.emplace_back(k, std::move(m));
+                    else ok = false;
+                } else if (k == "moments" && x.is_list()) {
+                    ValueList moments;
+                    for (std::size_t j = 0; j < x.as_list().size(); ++j)
+                        moments.push_back(name_call_target(x.as_list()[j], sat + ".moments[" + std::to_string(j) + "]", ok));
+                    copy.emplace_back(k, std::move(moments));
+                } else {
                     copy.emplace_back(k, x);
-                    continue;
                 }
-                Value m;
-                if (normalise_motion(x, at + "[" + std::to_string(i) + "].motion", m)) copy.emplace_back(k, std::move(m));
-                else ok = false;
             }
             states.push_back(std::move(copy));
         }

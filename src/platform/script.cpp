@@ -254,6 +254,11 @@ private:
         } else {
             const FieldInfo* fi = type->find_field(in.member);
             if (!fi) return in.type + " has no field " + in.member;
+            // A running sequence may be walking a list or a player's states; replacing
+            // them under it is not something a scene author could do either.
+            if (fi->kind.rfind("list<", 0) == 0 || fi->kind == "events" || fi->kind == "states")
+                return in.type + "." + in.member + " is " + (fi->kind == "events" ? "an event list" : fi->kind == "states" ? "a list of animation states" : "a list") +
+                       "; a script sets values and single references only";
             if (value_text.empty()) return "set needs a value (JSON) after " + target;
             if (std::string bad = try_assign(*type, *fi, value); !bad.empty()) return in.type + "." + in.member + ": " + bad;
         }

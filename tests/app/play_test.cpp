@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"1 set Probe@One.Count", "set needs a value (JSON) after Probe@One.Count"},
         BadLine{"1 set Probe@One.Count true", "Probe.Count: expected integer, got bool"},
         BadLine{"1 set Probe@One.ProbeSound \"Canvas/Go\"", "Probe.ProbeSound: object Canvas/Go has no SoundSource"},
+        BadLine{"1 set Probe@One.ProbeList []", "Probe.ProbeList is a list; a script sets values and single references only"},
         BadLine{"1 network maybe", "network is followed by on or off, got \"maybe\""},
         BadLine{"1 click \"Go", "a quoted name has no closing quote"}),
     [](const auto& info) { return "line" + std::to_string(info.index); });
