@@ -1,7 +1,4 @@
-#include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
 #include "app/commands.h"
 #include "app/files.h"
