@@ -31,13 +31,6 @@ void Scheduler::advance() {
     time_ = time_of(frame_);
 }
 
-double Scheduler::latest_due() const {
-    double latest = time_;
-    runs_.for_each([&](const RunEntry& e) { latest = std::max(latest, e.due_time); });
-    calls_.for_each([&](const CallEntry& e) { latest = std::max(latest, e.due_time); });
-    return latest;
-}
-
 bool Scheduler::run_alive(const RunEntry& e) const {
     const auto& p = e.h.promise();
     return p.owner_handle.alive() && p.owner->epoch() == p.epoch;
@@ -95,6 +88,17 @@ void Scheduler::deliver_due() {
         engine_.invoke(*e.owner, *e.op);
     }
     calls_.recycle(due_calls_);
+}
+
+double Scheduler::latest_due_time() const {
+    double latest = -1;
+    runs_.for_each([&](const RunEntry& e) {
+        if (run_alive(e)) latest = std::max(latest, e.due_time);
+    });
+    calls_.for_each([&](const CallEntry& e) {
+        if (e.owner_handle.alive()) latest = std::max(latest, e.due_time);
+    });
+    return latest;
 }
 
 void Scheduler::drop_dead() {

@@ -58,8 +58,9 @@ public:
     void drop_dead();
     std::size_t parked_runs() const { return runs_.size(); }
     std::size_t pending_calls() const { return calls_.size(); }
-    // Latest due time of any parked run or pending call (now when there is none).
-    double latest_due() const;
+    // Due time of the last waiting run or delayed call whose owner can still take it,
+    // or a negative value when nothing waits.
+    double latest_due_time() const;
 
 private:
     // Small on purpose (32 bytes): with many runs the buckets stream through the cache.
