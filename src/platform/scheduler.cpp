@@ -7,8 +7,6 @@
 
 namespace ts {
 
-void WaitSeconds::await_suspend(Sequence::Handle h) const { h.promise().scheduler->park(h, seconds); }
-
 Scheduler::Scheduler(Engine& engine) : engine_(engine) {}
 
 Scheduler::~Scheduler() {
@@ -43,7 +41,7 @@ void Scheduler::start(Component& owner, std::string name, Sequence::Handle h) {
     p.epoch = owner.epoch();
     p.order = next_order_++;
     p.scheduler = this;
-    p.name = std::move(name);
+    p.name = &*names_.insert(std::move(name)).first;
     h.resume();
     finish_step(h);
 }
@@ -53,7 +51,7 @@ void Scheduler::finish_run(Sequence::Handle h) {
     auto& p = h.promise();
     if (p.fault) {
         const Component* owner = p.owner_handle.alive() ? p.owner : nullptr;
-        engine_.report_fault(owner, p.name, p.fault);
+        engine_.report_fault(owner, *p.name, p.fault);
     }
     h.destroy();
 }
