@@ -57,6 +57,11 @@ MapManager::ObjectPair& MapManager::current_pair() {
     return objectPairs[currentIndex];
 }
 
+void MapManager::ObjectPair::set_site(ts::FieldSite s) {
+    Stage.set_site(ts::FieldSite{s.owner, "Stage", -1});
+    elementSprite.set_site(ts::FieldSite{s.owner, "elementSprite", -1});
+}
+
 namespace ts {
 
 void FieldTraits<MapManager::ObjectPair>::assign(MapManager::ObjectPair& f, const Value& v, Resolver& r) {
@@ -75,11 +80,6 @@ void FieldTraits<MapManager::ObjectPair>::assign(MapManager::ObjectPair& f, cons
 Value FieldTraits<MapManager::ObjectPair>::read(const MapManager::ObjectPair& f) {
     return ValueMap{{"Stage", FieldTraits<List<Ref<Object>>>::read(f.Stage)},
                     {"elementSprite", FieldTraits<Ref<Sprite>>::read(f.elementSprite)}};
-}
-
-void FieldTraits<MapManager::ObjectPair>::stamp(MapManager::ObjectPair& f, FieldSite s) {
-    FieldTraits<List<Ref<Object>>>::stamp(f.Stage, FieldSite{s.owner, "Stage", -1});
-    f.elementSprite.set_site(FieldSite{s.owner, "elementSprite", -1});
 }
 
 }  // namespace ts

@@ -11,6 +11,9 @@ public:
     struct ObjectPair {
         ts::List<ts::Ref<ts::Object>> Stage;
         ts::Ref<ts::Sprite> elementSprite;
+
+        // Called by the list that holds the pair, so that faults name its fields.
+        void set_site(ts::FieldSite s);
     };
 
     ts::List<ObjectPair> objectPairs{std::vector<ObjectPair>{}};
@@ -39,5 +42,4 @@ struct ts::FieldTraits<MapManager::ObjectPair> {
     static std::string kind() { return "ObjectPair"; }
     static void assign(MapManager::ObjectPair& f, const Value& v, Resolver& r);
     static Value read(const MapManager::ObjectPair& f);
-    static void stamp(MapManager::ObjectPair& f, FieldSite s);
 };

@@ -135,11 +135,7 @@ protected:
         }
         set_pairs(std::move(pairs));
     }
-    void set_pairs(std::vector<MapManager::ObjectPair> pairs) {
-        const ts::FieldSite site = map->objectPairs.site_copy();
-        map->objectPairs = ts::List<MapManager::ObjectPair>(std::move(pairs));
-        ts::FieldTraits<ts::List<MapManager::ObjectPair>>::stamp(map->objectPairs, site);
-    }
+    void set_pairs(std::vector<MapManager::ObjectPair> pairs) { map->objectPairs = ts::List<MapManager::ObjectPair>(std::move(pairs)); }
     void begin() {
         start();
         frames(1);
@@ -216,6 +212,17 @@ TEST_F(MapTest, ObjectSharedByTwoStagesStaysShownAndNoDisplayImageIsFine) {
     EXPECT_FALSE(find("Canvas/OnlyA")->shown());
     EXPECT_TRUE(find("Canvas/OnlyB")->shown());
     EXPECT_TRUE(effects("sprite").empty());
+}
+
+TEST_F(MapTest, EmptyStageEntryIsASceneFaultNamingTheEntry) {
+    std::vector<MapManager::ObjectPair> pairs(1);
+    set_list(pairs[0].Stage, {&hidden("Canvas/First"), nullptr, &hidden("Canvas/Third")});
+    set_pairs(std::move(pairs));
+    start();
+    frames(1);
+    EXPECT_EQ(lines({"show"}), std::vector<std::string>{"0.000 show Canvas/First"});
+    ASSERT_EQ(errors(), 1u);
+    EXPECT_NE(log_lines("error")[0].find("field Stage[1] is not set"), std::string::npos) << log_lines("error")[0];
 }
 
 struct BadMap {

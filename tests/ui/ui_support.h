@@ -7,13 +7,10 @@
 
 namespace widgets_test {
 
-// Fills a list field as a scene file would, keeping the field's name for fault messages.
+// Fills a list field as a scene file would (the list keeps its field's name for faults).
 template <class T>
 void set_list(ts::List<ts::Ref<T>>& list, std::vector<T*> items) {
-    const ts::FieldSite site = list.site_copy();
-    std::vector<ts::Ref<T>> refs(items.begin(), items.end());
-    list = ts::List<ts::Ref<T>>(std::move(refs));
-    ts::FieldTraits<ts::List<ts::Ref<T>>>::stamp(list, site);
+    list = ts::List<ts::Ref<T>>(std::vector<ts::Ref<T>>(items.begin(), items.end()));
 }
 
 // Wires an event list to play `state` on a player, so that each invocation shows up on
