@@ -78,15 +78,15 @@ protected:
     }
 
     // Effects from `from` to `to`, one line each: "0.300 anim TorvaneLEDLeft Torvane Henshin Light".
-    // Targets lose their Canvas/Torvane/ or Canvas/Orva/ prefix; a sound's clip is left
-    // out (it is named after its source); logs show their message only. Warnings are
-    // left out: the stand-in players declare no states.
+    // Targets lose their Canvas/Torvane/, Canvas/Orva/ or Canvas/Characters/ prefix; a
+    // sound's clip is left out when it is named after its source; logs show their message
+    // only. Warnings are left out: the stand-in players declare no states.
     std::vector<std::string> timeline(double from = 0, double to = 1e9) const {
         std::vector<std::string> out;
         for (const auto& e : effects()) {
             if (e.time < from - 1e-6 || e.time > to + 1e-6 || e.kind == "log.warn") continue;
             std::string target = e.target;
-            for (const char* p : {"Canvas/Torvane/", "Canvas/Orva/"})
+            for (const char* p : {"Canvas/Torvane/", "Canvas/Orva/", "Canvas/Characters/"})
                 if (target.rfind(p, 0) == 0) target = target.substr(std::string(p).size());
             char t[32];
             std::snprintf(t, sizeof t, "%.3f", e.time);
