@@ -13,14 +13,11 @@ struct SlotTable {
 };
 SlotTable& table() {
     static SlotTable t;
+    detail::generation_data = t.generations.data();
+    detail::generation_count = t.generations.size();
     return t;
 }
 }  // namespace
-
-bool WeakHandle::alive() const {
-    const auto& t = table();
-    return generation != 0 && slot < t.generations.size() && t.generations[slot] == generation;
-}
 
 Tracked::Tracked() {
     auto& t = table();
@@ -31,6 +28,8 @@ Tracked::Tracked() {
     } else {
         slot = static_cast<std::uint32_t>(t.generations.size());
         t.generations.push_back(0);
+        detail::generation_data = t.generations.data();
+        detail::generation_count = t.generations.size();
     }
     std::uint32_t gen = t.generations[slot] + 1;
     if (gen == 0) gen = 1;
