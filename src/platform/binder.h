@@ -210,9 +210,7 @@ struct FieldTraits<List<T>> {
                 throw BindError("[" + std::to_string(i) + "]: " + e.what());
             }
         }
-        FieldSite site = f.site_copy();
-        f = List<T>(std::move(items));
-        stamp(f, site);
+        f = List<T>(std::move(items));  // keeps the field's site
     }
     static Value read(const List<T>& f) {
         if (!f.assigned()) return {};
@@ -220,17 +218,7 @@ struct FieldTraits<List<T>> {
         for (const auto& e : f) out.push_back(FieldTraits<T>::read(e));
         return out;
     }
-    static void stamp(List<T>& f, FieldSite s) {
-        f.set_site(s);
-        if constexpr (requires(T& e) { FieldTraits<T>::stamp(e, s); }) {
-            int i = 0;
-            for (auto& e : f) {
-                FieldSite es = s;
-                es.index = i++;
-                FieldTraits<T>::stamp(e, es);
-            }
-        }
-    }
+    static void stamp(List<T>& f, FieldSite s) { f.set_site(s); }
     static bool is_empty(const List<T>& f) { return !f.assigned(); }
 };
 

@@ -28,6 +28,13 @@ class Ref {
 public:
     Ref() = default;
     Ref(T* target) { reset(target); }
+    Ref(const Ref&) = default;
+    // Assigning a target keeps the field's own site, so fault messages still name it.
+    Ref& operator=(const Ref& o) {
+        ptr_ = o.ptr_;
+        handle_ = o.handle_;
+        return *this;
+    }
 
     void reset(T* target = nullptr) {
         ptr_ = target;
@@ -67,6 +74,15 @@ class List {
 public:
     List() = default;
     List(std::vector<T> items) : items_(std::move(items)), assigned_(true) {}
+    List(const List&) = default;
+    List(List&&) = default;
+    // Assigning keeps the field's own site (and re-stamps the elements' sites).
+    List& operator=(List o) {
+        items_ = std::move(o.items_);
+        assigned_ = o.assigned_;
+        restamp();
+        return *this;
+    }
 
     bool assigned() const { return assigned_; }
     void set_assigned(bool a) { assigned_ = a; }
@@ -93,10 +109,23 @@ public:
     std::vector<T>& items() { return items_; }
     const std::vector<T>& items() const { return items_; }
 
-    void set_site(FieldSite s) { site_ = s; }
+    void set_site(FieldSite s) {
+        site_ = s;
+        restamp();
+    }
     FieldSite site_copy() const { return site_; }
 
 private:
+    void restamp() {
+        if constexpr (requires(T& e, FieldSite fs) { e.set_site(fs); }) {
+            int i = 0;
+            for (auto& e : items_) {
+                FieldSite es = site_;
+                es.index = i++;
+                e.set_site(es);
+            }
+        }
+    }
     void check(long long i) const {
         if (!assigned_)
             throw SceneFault(describe_owner(site_.owner), site_.field, std::string("list ") + site_.field + " is not set");
