@@ -18,6 +18,8 @@ void AdServiceSettings::bind(ts::Binder<AdServiceSettings>& b) {
     b.field("displayDelay", &AdServiceSettings::displayDelay);
     b.field("displayError", &AdServiceSettings::displayError);
     b.field("closeAfter", &AdServiceSettings::closeAfter);
+    b.operation("CloseShownAd", &AdServiceSettings::CloseShownAd);
+    b.operation("ClickShownAd", &AdServiceSettings::ClickShownAd);
 }
 TS_REGISTER_COMPONENT(AdServiceSettings)
 
@@ -52,6 +54,10 @@ void AdServiceSettings::on_create() {
     if (read_seconds("AdCloseAfter", close)) config.close_after = close;
     engine().ads().configure(std::move(config));
 }
+
+void AdServiceSettings::CloseShownAd() { engine().ads().close_shown(); }
+
+void AdServiceSettings::ClickShownAd() { engine().ads().click_shown(); }
 
 void AdServiceSettings::apply_scene_values(const Stage& s, ts::AdOutcome& out) const {
     if (auto kind = ts::parse_ad_outcome(s.outcome)) {

@@ -3,7 +3,8 @@
 // displays, "succeed", "fail" (with an error text) or "never", after a delay in seconds,
 // and when the person closes a shown ad. The scene's values apply first, then any
 // settings-store keys (docs/ads.md) over them; all of it in the creation hook, so it is
-// in place before any component starts and asks the service for anything.
+// in place before any component starts and asks the service for anything. Scripts stand
+// in for the person through CloseShownAd and ClickShownAd.
 #include <string>
 
 #include "platform/ad_service.h"
@@ -22,6 +23,10 @@ public:
     float displayDelay = 0.1f;
     std::string displayError = "display failed";
     float closeAfter = -1;  // negative: the ad stays until the person closes it
+
+    // The person closes, or taps, the ad on screen; nothing when none is shown.
+    void CloseShownAd();
+    void ClickShownAd();
 
     void on_create() override;
 

@@ -106,4 +106,19 @@ TEST_F(AdServiceSettingsTest, TheAdComponentFollowsTheConfiguredOutcomes) {
     EXPECT_EQ(times("ad.closed", ""), std::vector<double>{1.85});
 }
 
+TEST_F(AdServiceSettingsTest, ScriptsCloseAndTapTheAdOnScreenForThePerson) {
+    add<Ads_Interstitial>("Ads");
+    start();
+    call(*settings, "CloseShownAd");  // nothing on screen yet
+    run_until(2);
+    call(*settings, "ClickShownAd");
+    call(*settings, "CloseShownAd");
+    call(*settings, "CloseShownAd");  // closed already
+    EXPECT_EQ(times("ad.clicked", ""), std::vector<double>{2.0});
+    EXPECT_EQ(times("ad.closed", ""), std::vector<double>{2.0});
+    auto info = log_lines("info");
+    EXPECT_EQ(std::vector<std::string>(info.end() - 2, info.end()),
+              (std::vector<std::string>{"ads-script: Interstitial Ad Clicked.", "ads-script: Interstitial Ad Closed."}));
+}
+
 }  // namespace
