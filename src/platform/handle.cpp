@@ -7,7 +7,7 @@ namespace {
 // One table per process; the engine runs on one thread, and a served engine
 // keeps every scene object on its own thread.
 struct SlotTable {
-    std::vector<std::uint32_t> generations{0};  // slot 0 is never handed out
+    std::vector<std::uint32_t>& generations = detail::generations();
     std::vector<std::uint32_t> free_slots;
     std::uint32_t live = 0;
 };
@@ -16,11 +16,6 @@ SlotTable& table() {
     return t;
 }
 }  // namespace
-
-bool WeakHandle::alive() const {
-    const auto& t = table();
-    return generation != 0 && slot < t.generations.size() && t.generations[slot] == generation;
-}
 
 Tracked::Tracked() {
     auto& t = table();

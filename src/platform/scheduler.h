@@ -2,17 +2,20 @@
 // Game time and the timers of timed sequences and delayed calls.
 //
 // Game time is the frame count times the step (rebased when the step changes). Waiting
-// work sits in a wheel of frame-keyed buckets: parking is a push onto one bucket, and a
-// frame looks only at its own bucket. Each pass takes the due entries out of the bucket
+// work sits in wheels of frame-keyed buckets (timer_wheel.h): parking is a push onto one
+// bucket, and a frame looks only at its own bucket. Each pass takes the due entries out
 // before running any of them, so work parked while they run (a wait of 0 included)
 // lands in a later frame by construction. Due entries run in due-time order, then in
 // start order. Runs and calls hold a weak handle to their owner and check it first.
+#include <cmath>
 #include <coroutine>
 #include <cstdint>
 #include <vector>
 
 #include "platform/handle.h"
+#include "platform/component.h"
 #include "platform/sequence.h"
+#include "platform/timer_wheel.h"
 
 namespace ts {
 
@@ -38,7 +41,13 @@ public:
 
     // Sequences. start() runs the first step of a released sequence for `owner`.
     void start(Component& owner, std::string name, Sequence::Handle h);
-    void park(Sequence::Handle h, double seconds);
+    void park(Sequence::Handle h, double seconds) {
+        if (!(seconds > 0)) seconds = 0;  // NaN and negative waits behave as 0
+        const double due = time_ + seconds;
+        const std::int64_t f = due_frame_for(due);
+        const auto& p = h.promise();
+        runs_.push({h, p.owner, p.owner_handle, p.epoch, due, f, p.order});
+    }
     // Phase 4: resumes the runs due in the current frame.
     void resume_due();
 
@@ -50,12 +59,18 @@ public:
     // Destroys the frames of runs whose owner is gone or has left the active hierarchy,
     // and forgets calls whose owner is gone (after a scene unload).
     void drop_dead();
-    std::size_t parked_runs() const { return runs_count_; }
-    std::size_t pending_calls() const { return calls_count_; }
+    std::size_t parked_runs() const { return runs_.size(); }
+    std::size_t pending_calls() const { return calls_.size(); }
+    // Latest due time of any parked run or pending call (now when there is none).
+    double latest_due() const;
 
 private:
+    // The owner check reads only the entry, never the (cold) coroutine frame.
     struct RunEntry {
         std::coroutine_handle<Sequence::promise_type> h;
+        Component* owner;
+        WeakHandle owner_handle;
+        std::uint32_t epoch;
         double due_time;
         std::int64_t due_frame;
         std::uint64_t order;
@@ -68,27 +83,35 @@ private:
         std::int64_t due_frame;
         std::uint64_t order;
     };
-    static constexpr std::size_t kBuckets = 1024;
-
-    std::int64_t due_frame_for(double due_time) const;
-    void finish_step(Sequence::Handle h);
-    bool run_alive(const Sequence::promise_type& p) const;
+    std::int64_t due_frame_for(double due_time) const {
+        // A wait lands on the first frame whose time is within a millionth of a frame of
+        // its due time: 0.3 s at 120 frames per second is frame 36, never 37.
+        const double frames = (due_time - base_time_) * inv_step_ - 1e-6;
+        std::int64_t whole = static_cast<std::int64_t>(frames);  // ceil without a libm call
+        if (static_cast<double>(whole) < frames) ++whole;
+        const std::int64_t f = base_frame_ + whole;
+        return f > frame_ ? f : frame_ + 1;
+    }
+    void finish_step(Sequence::Handle h) {
+        if (h.done()) finish_run(h);  // otherwise parked again
+    }
+    void finish_run(Sequence::Handle h);
+    bool run_alive(const RunEntry& e) const;
     void rekey();
 
     Engine& engine_;
     double step_ = 1.0 / 120.0;
+    double inv_step_ = 120.0;
     std::int64_t frame_ = 0;
     double time_ = 0;
     std::int64_t base_frame_ = 0;
     double base_time_ = 0;
     std::uint64_t next_order_ = 1;
 
-    std::vector<std::vector<RunEntry>> run_buckets_;
-    std::vector<std::vector<CallEntry>> call_buckets_;
-    std::vector<RunEntry> due_runs_;    // reused every frame
-    std::vector<CallEntry> due_calls_;  // reused every frame
-    std::size_t runs_count_ = 0;
-    std::size_t calls_count_ = 0;
+    TimerWheel<RunEntry> runs_;
+    TimerWheel<CallEntry> calls_;
+    std::vector<RunEntry> due_runs_;
+    std::vector<CallEntry> due_calls_;
 };
 
 }  // namespace ts
