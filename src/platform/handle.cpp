@@ -7,12 +7,14 @@ namespace {
 // One table per process; the engine runs on one thread, and a served engine
 // keeps every scene object on its own thread.
 struct SlotTable {
-    std::vector<std::uint32_t>& generations = detail::generations();
+    std::vector<std::uint32_t> generations{0};  // slot 0 is never handed out
     std::vector<std::uint32_t> free_slots;
     std::uint32_t live = 0;
 };
 SlotTable& table() {
     static SlotTable t;
+    detail::generation_data = t.generations.data();
+    detail::generation_count = t.generations.size();
     return t;
 }
 }  // namespace
@@ -26,6 +28,8 @@ Tracked::Tracked() {
     } else {
         slot = static_cast<std::uint32_t>(t.generations.size());
         t.generations.push_back(0);
+        detail::generation_data = t.generations.data();
+        detail::generation_count = t.generations.size();
     }
     std::uint32_t gen = t.generations[slot] + 1;
     if (gen == 0) gen = 1;

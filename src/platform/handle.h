@@ -3,25 +3,22 @@
 // (objects, components, assets) is Tracked: it owns a slot whose generation moves on
 // when it dies, so a stale handle is detected instead of dereferenced.
 #include <cstdint>
-#include <vector>
+#include <cstddef>
 
 namespace ts {
 
 namespace detail {
-// Generation of every slot; slot 0 is never handed out. Read on every scheduled step,
-// so the check is inline.
-inline std::vector<std::uint32_t>& generations() {
-    static std::vector<std::uint32_t> g{0};
-    return g;
-}
+// Generation of every slot, read on every scheduled step: a plain view (constant-
+// initialised, so no guard on each read) of the table that handle.cpp owns.
+inline const std::uint32_t* generation_data = nullptr;
+inline std::size_t generation_count = 0;
 }  // namespace detail
 
 struct WeakHandle {
     std::uint32_t slot = 0;
     std::uint32_t generation = 0;  // 0 never names a live thing
     bool alive() const {
-        const auto& g = detail::generations();
-        return generation != 0 && slot < g.size() && g[slot] == generation;
+        return generation != 0 && slot < detail::generation_count && detail::generation_data[slot] == generation;
     }
     friend bool operator==(const WeakHandle&, const WeakHandle&) = default;
 };

@@ -21,6 +21,7 @@ void Scheduler::set_step(double seconds) {
     base_frame_ = frame_;
     step_ = seconds;
     inv_step_ = 1.0 / seconds;
+    cached_seconds_ = -1;
     runs_.rekey([this](RunEntry& e) { e.due_frame = due_frame_for(e.due_time); });
     calls_.rekey([this](CallEntry& e) { e.due_frame = due_frame_for(e.due_time); });
 }
@@ -30,14 +31,10 @@ void Scheduler::advance() {
     time_ = time_of(frame_);
 }
 
-double Scheduler::latest_due() const {
-    double latest = time_;
-    runs_.for_each([&](const RunEntry& e) { latest = std::max(latest, e.due_time); });
-    calls_.for_each([&](const CallEntry& e) { latest = std::max(latest, e.due_time); });
-    return latest;
+bool Scheduler::run_alive(const RunEntry& e) const {
+    const auto& p = e.h.promise();
+    return p.owner_handle.alive() && p.owner->epoch() == p.epoch;
 }
-
-bool Scheduler::run_alive(const RunEntry& e) const { return e.owner_handle.alive() && e.owner->epoch() == e.epoch; }
 
 void Scheduler::start(Component& owner, std::string name, Sequence::Handle h) {
     auto& p = h.promise();
@@ -66,7 +63,7 @@ void Scheduler::resume_due() {
     const std::size_t n = due_runs_.size();
     for (std::size_t i = 0; i < n; ++i) {
         // Frames are scattered over the heap: fetch a few ahead of the one resumed.
-        if (i + 8 < n) __builtin_prefetch(due_runs_[i + 8].h.address());
+        if (i + 16 < n) __builtin_prefetch(due_runs_[i + 16].h.address());
         const RunEntry& e = due_runs_[i];
         if (!run_alive(e)) {
             e.h.destroy();  // suspended: safe to destroy
@@ -81,7 +78,7 @@ void Scheduler::resume_due() {
 void Scheduler::call_later(Component& owner, const OperationInfo& op, double seconds) {
     if (!(seconds > 0)) seconds = 0;
     const double due = time_ + seconds;
-    calls_.push({&owner, owner.handle(), &op, due, due_frame_for(due), next_order_++});
+    calls_.push({&owner, owner.handle(), &op, due, frame_ + frames_for(seconds), next_order_++});
 }
 
 void Scheduler::deliver_due() {
@@ -91,6 +88,17 @@ void Scheduler::deliver_due() {
         engine_.invoke(*e.owner, *e.op);
     }
     calls_.recycle(due_calls_);
+}
+
+double Scheduler::latest_due_time() const {
+    double latest = -1;
+    runs_.for_each([&](const RunEntry& e) {
+        if (run_alive(e)) latest = std::max(latest, e.due_time);
+    });
+    calls_.for_each([&](const CallEntry& e) {
+        if (e.owner_handle.alive()) latest = std::max(latest, e.due_time);
+    });
+    return latest;
 }
 
 void Scheduler::drop_dead() {

@@ -43,10 +43,7 @@ public:
     void start(Component& owner, std::string name, Sequence::Handle h);
     void park(Sequence::Handle h, double seconds) {
         if (!(seconds > 0)) seconds = 0;  // NaN and negative waits behave as 0
-        const double due = time_ + seconds;
-        const std::int64_t f = due_frame_for(due);
-        const auto& p = h.promise();
-        runs_.push({h, p.owner, p.owner_handle, p.epoch, due, f, p.order});
+        runs_.push({h, time_ + seconds, frame_ + frames_for(seconds), h.promise().order});
     }
     // Phase 4: resumes the runs due in the current frame.
     void resume_due();
@@ -61,16 +58,15 @@ public:
     void drop_dead();
     std::size_t parked_runs() const { return runs_.size(); }
     std::size_t pending_calls() const { return calls_.size(); }
-    // Latest due time of any parked run or pending call (now when there is none).
-    double latest_due() const;
+    // Due time of the last waiting run or delayed call whose owner can still take it,
+    // or a negative value when nothing waits.
+    double latest_due_time() const;
 
 private:
-    // The owner check reads only the entry, never the (cold) coroutine frame.
+    // Small on purpose (32 bytes): with many runs the buckets stream through the cache.
+    // The owner check reads the promise, in the frame that is resumed next anyway.
     struct RunEntry {
         std::coroutine_handle<Sequence::promise_type> h;
-        Component* owner;
-        WeakHandle owner_handle;
-        std::uint32_t epoch;
         double due_time;
         std::int64_t due_frame;
         std::uint64_t order;
@@ -83,6 +79,15 @@ private:
         std::int64_t due_frame;
         std::uint64_t order;
     };
+    // Frames from now until a wait of `seconds` is due (at least 1). Sequences wait the
+    // same few durations over and over, so the last answer is kept.
+    std::int64_t frames_for(double seconds) {
+        if (seconds != cached_seconds_) {
+            cached_seconds_ = seconds;
+            cached_frames_ = due_frame_for(time_ + seconds) - frame_;
+        }
+        return cached_frames_;
+    }
     std::int64_t due_frame_for(double due_time) const {
         // A wait lands on the first frame whose time is within a millionth of a frame of
         // its due time: 0.3 s at 120 frames per second is frame 36, never 37.
@@ -102,6 +107,8 @@ private:
     Engine& engine_;
     double step_ = 1.0 / 120.0;
     double inv_step_ = 120.0;
+    double cached_seconds_ = -1;
+    std::int64_t cached_frames_ = 1;
     std::int64_t frame_ = 0;
     double time_ = 0;
     std::int64_t base_frame_ = 0;

@@ -1,0 +1,48 @@
+#pragma once
+// The toysim commands. Each has an options struct, a setup_ function that adds it to
+// the command line, and a run_ function that tests call without argv; run_ returns the
+// exit code: 0 done, 1 a fault in a scene, script or file, 2 a usage error.
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace ts::app {
+
+struct CheckOptions {
+    std::vector<std::string> files;  // scene files, and build lists
+    std::string script;              // a play script to check against the one scene
+    std::string build;               // build list; default: build.json beside each scene
+};
+
+struct PlayOptions {
+    std::string scene;
+    std::string script;  // file, "-" for standard input, "" for none
+    std::optional<double> until;
+    int fps = 120;
+    std::uint64_t seed = 0;
+    std::string format = "text";  // text | jsonl
+    std::string settings;         // settings file; "" keeps them in memory
+    std::string build;            // build list; default: build.json beside the scene
+};
+
+// Seconds since 1970 that the wall clock shows at game time 0 in play.
+inline constexpr double kPlayEpoch = 1'700'000'000.0;
+// How long past the last input play goes on by itself while work is still pending.
+inline constexpr double kPlaySettleLimit = 60.0;
+
+int run_check(const CheckOptions& options, std::ostream& out, std::ostream& err, std::istream& in);
+int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, std::istream& in);
+
+void setup_check(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, std::istream& in);
+void setup_play(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, std::istream& in);
+
+// The whole command line: `toysim check ...`, `toysim play ...`.
+int toysim_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, std::istream& in);
+
+}  // namespace ts::app

@@ -1,0 +1,95 @@
+#include "app_support.h"
+
+#include <atomic>
+#include <fstream>
+
+#include "platform/engine.h"
+
+namespace ts::testing {
+
+void Probe::bind(Binder<Probe>& b) {
+    b.field("ProbeSound", &Probe::ProbeSound);
+    b.field("ProbeTarget", &Probe::ProbeTarget);
+    b.field("ProbeList", &Probe::ProbeList);
+    b.field("Count", &Probe::Count);
+    b.field("Speed", &Probe::Speed);
+    b.field("IsOn", &Probe::IsOn);
+    b.field("Label", &Probe::Label);
+    b.field("Tint", &Probe::Tint);
+    b.operation("Ping", &Probe::Ping);
+    b.operation("Say", &Probe::Say);
+    b.operation("Add", &Probe::Add);
+    b.operation("Scale", &Probe::Scale);
+    b.operation("Flag", &Probe::Flag);
+    b.operation("Stamp", &Probe::Stamp);
+    b.operation("Sound", &Probe::Sound);
+    b.operation("Keep", &Probe::Keep);
+    b.operation("Blink", &Probe::Blink);
+}
+TS_REGISTER_COMPONENT(Probe)
+
+void Probe::Stamp() {
+    log_info("clock " + std::to_string(static_cast<long long>(engine().wall_clock().now() * 1000)) + " random " +
+             std::to_string(engine().random().range(1000000)));
+}
+
+void Probe::Keep() { engine().keep_across_loads(object()); }
+
+void Probe::Blink() { start_sequence("BlinkSeq", BlinkSeq()); }
+
+Sequence Probe::BlinkSeq() {
+    ProbeSound->play();
+    co_await wait_seconds(1.5);
+    ProbeSound->play();
+    co_await wait_seconds(4);
+    ProbeSound->play();
+}
+
+TempDir::TempDir() {
+    static std::atomic<int> n{0};
+    dir_ = std::filesystem::temp_directory_path() /
+           ("toysim-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(getpid()) + "-" +
+            std::to_string(n++));
+    std::filesystem::create_directories(dir_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::string TempDir::write(const std::string& name, const std::string& text) const {
+    const auto p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+}
+
+Outcome check(std::vector<std::string> files, std::string script) {
+    app::CheckOptions o;
+    o.files = std::move(files);
+    o.script = std::move(script);
+    std::ostringstream out, err;
+    std::istringstream in;
+    Outcome r;
+    r.code = app::run_check(o, out, err, in);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+Outcome play(app::PlayOptions options, const std::string& stdin_text) {
+    std::ostringstream out, err;
+    std::istringstream in(stdin_text);
+    Outcome r;
+    r.code = app::run_play(options, out, err, in);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+std::string source_dir() {
+    const char* env = std::getenv("TOYSIM_SOURCE_DIR");
+    return env ? env : TOYSIM_SOURCE_DIR;
+}
+
+}  // namespace ts::testing
