@@ -1,39 +1,13 @@
 // The news panel over launches: each launch is a fresh engine over the same settings
 // file on disk, so what is remembered is what was really written.
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
-
 #include "shell/NewsManager.h"
+#include "shell/temp_dir.h"
 #include "support/scene_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A scratch directory per test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() / ("toysim-news-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string file(const char* name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using shell_test::read_file;
+using shell_test::TempDir;
 
 // One run of the application: a menu with the news panel, started and run one frame.
 struct Launch {
