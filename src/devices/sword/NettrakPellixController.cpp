@@ -134,8 +134,8 @@ void NettrakPellixController::NettrakTailActive() {
     }
 }
 
-// Three parts, each tested on every press: the plain slash, the cast-off completion
-// with the finisher, and the clock-up part.
+// Three steps, each tested on every press: the plain slash, the cast-off completion
+// with the finisher, and the kill and slash of clock-up.
 void NettrakPellixController::NettrakHandle() {
     if (IsReadyAttack && !IsSlash) NettrakSlash->play();
 
