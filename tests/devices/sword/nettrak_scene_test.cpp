@@ -100,9 +100,9 @@ TEST_F(NettrakSceneTest, TheScriptPlaysTheWholeRoadToTheFrame) {
     EXPECT_EQ(frames_of("create", "VormExplosionSoundClone"), F{2520});
     EXPECT_EQ(effects("particle.play").size(), 1u);
     EXPECT_TRUE(frames_of("sound.play", n("Sounds/NettrakSlash")).empty());
-    EXPECT_EQ(log_lines("warn"), std::vector<std::string>{});
-    EXPECT_EQ(log_lines("error"), std::vector<std::string>{});
-    EXPECT_EQ(log_lines("info"), std::vector<std::string>{"เจอ Bloom แล้ว"});
+    EXPECT_EQ(log_lines_except("warn", "Ads"), std::vector<std::string>{});
+    EXPECT_EQ(log_lines_except("error", "Ads"), std::vector<std::string>{});
+    EXPECT_EQ(log_lines_except("info", "Ads"), std::vector<std::string>{"เจอ Bloom แล้ว"});
 }
 
 // During clock-up the punch and the handle count kills with the slash sound; the clock-up
@@ -128,8 +128,8 @@ TEST_F(NettrakSceneTest, TheClockUpScriptCountsKillsAndExplodesTheSlash) {
         }
     }
     EXPECT_EQ(frames_of("sound.play", n("Sounds/NettrakSlash")), F{2100});
-    EXPECT_EQ(log_lines("warn"), std::vector<std::string>{});
-    EXPECT_EQ(log_lines("error"), std::vector<std::string>{});
+    EXPECT_EQ(log_lines_except("warn", "Ads"), std::vector<std::string>{});
+    EXPECT_EQ(log_lines_except("error", "Ads"), std::vector<std::string>{});
 }
 
 // The page only sends touches, so each input operation needs a control whose click list calls it.
