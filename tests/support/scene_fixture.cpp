@@ -55,4 +55,15 @@ std::vector<std::string> SceneTest::log_lines(std::string_view level) const {
     return out;
 }
 
+std::vector<std::string> SceneTest::log_lines_except(std::string_view level, std::string_view path) const {
+    std::vector<std::string> out;
+    for (const auto& e : effects()) {
+        if (e.kind.rfind("log.", 0) != 0 || (!level.empty() && e.text("level") != level)) continue;
+        const bool under = e.target == path || (e.target.size() > path.size() && e.target.compare(0, path.size(), path) == 0 &&
+                                                e.target[path.size()] == '/');
+        if (!under) out.push_back(e.text("message"));
+    }
+    return out;
+}
+
 }  // namespace ts::testing

@@ -78,6 +78,9 @@ protected:
     // Times of matching effects.
     std::vector<double> times(std::string_view kind, std::string_view target, std::string_view key = {}, const Value& value = {}) const;
     std::vector<std::string> log_lines(std::string_view level = {}) const;
+    // The same, leaving out lines written by objects under `path` (e.g. "Ads", the
+    // advertisement that every scene carries and that logs each step of its own).
+    std::vector<std::string> log_lines_except(std::string_view level, std::string_view path) const;
     std::size_t errors() const { return effects("log.error").size(); }
 };
 
