@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "devices/sword/NettrakPellixController.h"
 #include "platform/engine.h"
+#include "platform/image.h"
 
 void OrvaSystem::bind(ts::Binder<OrvaSystem>& b) {
+    b.field("nettrakpellixmanager", &OrvaSystem::nettrakpellixmanager);
     b.field("VormExplosionParticle", &OrvaSystem::VormExplosionParticle);
     b.field("VormExplosionChances", &OrvaSystem::VormExplosionChances);
     b.field("VormExplosionSound", &OrvaSystem::VormExplosionSound);
@@ -41,6 +44,11 @@ void OrvaSystem::bind(ts::Binder<OrvaSystem>& b) {
     b.operation("KillCountAdd", &OrvaSystem::KillCountAdd);
     b.operation("KillCountMinus", &OrvaSystem::KillCountMinus);
     b.operation("WormExplosion", &OrvaSystem::WormExplosion);
+    b.operation("ClockUp", &OrvaSystem::ClockUp);
+    b.operation("EnableBloom", &OrvaSystem::EnableBloom);
+    b.operation("DisableBloom", &OrvaSystem::DisableBloom);
+    b.operation("SetSpeedToZero", &OrvaSystem::SetSpeedToZero);
+    b.operation("SetSpeedToNormaly", &OrvaSystem::SetSpeedToNormaly);
 }
 TS_REGISTER_COMPONENT(OrvaSystem)
 
@@ -129,4 +137,90 @@ ts::ParticleEmitter* OrvaSystem::PickExplosion() {
         if (r <= running) return VormExplosionParticle.items()[i].find();
     }
     return nullptr;
+}
+
+void OrvaSystem::ClockUp() {
+    if (!IsClockUp) {
+        EnableBloom();
+        LoopHeader->show();
+        IsClockUp = true;
+        start_sequence("ClockUpLoop", ClockUpLoop());
+        KillCountPanel->show();
+        IsReadyToProcessKillCount = false;
+        ClockUpButton->image().set_sprite(&*ClockOverSprite);
+        if (Torvane || Brontal || Lumeth || Dunmere) {
+            PunchSound->set_clip(&*CounterPunchWithClockUp);
+            ClockUpSound->play();
+        }
+        if (Dunmere) {
+            SetSpeedToZero();
+            RoseAnim->play("Rose Clock Up");
+        } else if (Vespral) {
+            PunchSound->set_clip(&*CounterPunchWithClockUp);
+            ClockUp2ndSound->play();
+        } else if (Nettrak) {
+            ClockUp2ndSound->play();
+        }
+        WormPanel->hide();
+    } else {
+        DisableBloom();
+        IsClockUp = false;
+        KillCountPanel->hide();
+        LoopHeader->hide();
+        ClockUpButton->image().set_sprite(&*ClockUpSprite);
+        // A Nettrak scene may carry no sword controller; the clock-over still completes.
+        NettrakPellixController* sword = nettrakpellixmanager.find();
+        if (Nettrak && sword && sword->IsFinisherSlash) {
+            sword->IsPelgrinSlash = false;
+            sword->IsTailSet = false;
+            sword->IsFinisherSlash = false;
+        }
+        if (Torvane || Vespral || Brontal || Lumeth || Dunmere) {
+            PunchSound->set_clip(&*CounterPunch);
+            if (Dunmere) {
+                SetSpeedToNormaly();
+                RoseAnim->play("Rose Clock Over");
+            }
+        }
+        ClockUpOverSound->play();
+        start_sequence("ClockUpLoop", ClockUpLoop());
+        start_sequence("EnableKillCountProcessingAfterDelay", EnableKillCountProcessingAfterDelay(1.5f));
+        WormPanel->show();
+        if (sword) sword->PelgrinSlashUI->hide();
+    }
+}
+
+// The wait is chosen when the run starts: a hyper cast-off later changes only the next run.
+ts::Sequence OrvaSystem::ClockUpLoop() {
+    if (TorvaneHyper)
+        co_await ts::wait_seconds(6.5);
+    else
+        co_await ts::wait_seconds(1);
+    ClockUpLoopSound->play();
+}
+
+// Never cancelled: a clock-up started again within the delay still has its kills exploded.
+ts::Sequence OrvaSystem::EnableKillCountProcessingAfterDelay(float delay) {
+    co_await ts::wait_seconds(delay);
+    IsReadyToProcessKillCount = true;
+    CheckKillCount();
+}
+
+void OrvaSystem::EnableBloom() {
+    if (bloom) bloom.set_active(true);
+}
+
+void OrvaSystem::DisableBloom() {
+    if (bloom) bloom.set_active(false);
+}
+
+// Normal speed during clock-up, with petals that live ten times as long.
+void OrvaSystem::SetSpeedToZero() {
+    RoseParticle->set_start_lifetime(10000);
+    RoseParticle->set_simulation_speed(1);
+}
+
+void OrvaSystem::SetSpeedToNormaly() {
+    RoseParticle->set_start_lifetime(1000);
+    RoseParticle->set_simulation_speed(50);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The battle hub of a gadget scene: the active character's flags, the punch button, the
-// kill counter (0 to 10) and monster explosions. Every gadget controller reaches it
-// through its field ORVA.
+// kill counter (0 to 10), monster explosions and the clock-up mode. Every gadget
+// controller reaches it through its field ORVA.
 #include "platform/animation_player.h"
 #include "platform/button.h"
 #include "platform/particle_emitter.h"
@@ -9,10 +9,14 @@
 #include "platform/sound_source.h"
 #include "platform/text.h"
 
+// The sword controller and the hub refer to each other; both hold plain references.
+class NettrakPellixController;
+
 class OrvaSystem : public ts::Component {
     TS_COMPONENT(OrvaSystem)
 public:
-    // The sword controller (nettrakpellixmanager) takes the first place once the sword gadget exists.
+    // Optional: its finisher is reset when clock-up ends.
+    ts::Ref<NettrakPellixController> nettrakpellixmanager;
     ts::List<ts::Ref<ts::ParticleEmitter>> VormExplosionParticle;
     ts::List<float> VormExplosionChances;  // weight of the emitter with the same index
     ts::Ref<ts::SoundSource> VormExplosionSound;  // template only: copied, never played
@@ -61,10 +65,15 @@ public:
     void KillCountMinus();
     void WormExplosion();
 
-private:
-    // Kill processing is driven by the clock-up mode; tests reach it through this.
-    friend struct OrvaSystemKillProcessing;
+    void ClockUp();
+    void EnableBloom();
+    void DisableBloom();
+    void SetSpeedToZero();
+    void SetSpeedToNormaly();
 
+private:
+    ts::Sequence ClockUpLoop();
+    ts::Sequence EnableKillCountProcessingAfterDelay(float delay);
     void CheckKillCount();
     void UpdateKillCountDisplay();
     ts::Sequence VormExplosionWithDelay(int count);

@@ -1,5 +1,6 @@
-// The battle hub: start-up bloom look-up, punches and the kill counter, the explosion
-// series and the weighted explosion choice with its sound copies.
+// The battle hub: start-up bloom look-up, punches and the kill counter, and the
+// weighted explosion choice with its sound copies. The explosion series that follows a
+// clock-over is tested with the clock-up mode.
 #include "hub/OrvaSystem.h"
 
 #include <memory>
@@ -9,17 +10,8 @@
 #include "platform/random.h"
 #include "support/scene_fixture.h"
 
-// Kill processing is started by the clock-up mode; the tests drive it directly.
-struct OrvaSystemKillProcessing {
-    static void check(OrvaSystem& hub, bool ready) {
-        hub.IsReadyToProcessKillCount = ready;
-        hub.CheckKillCount();
-    }
-};
-
 namespace {
 
-using ts::Value;
 using ts::testing::SceneTest;
 
 // Hands out the scripted values in turn and notes the bounds it was asked for.
@@ -203,47 +195,6 @@ TEST_F(HubTest, PunchButtonOnShowsThePunchButton) {
     start();
     call(*hub, "PunchButtonOn");
     EXPECT_EQ(lines(), std::vector<std::string>{"0.000 show Canvas/PunchButton"});
-}
-
-TEST_F(HubTest, KillProcessingExplodesTheCountedKillsAndZeroesTheDisplayAtOnce) {
-    explosions({1, 1, 1});
-    start();
-    for (int i = 0; i < 7; ++i) call(*hub, "KillCountAdd");
-    run_until(1.0);
-    OrvaSystemKillProcessing::check(*hub, true);
-    EXPECT_EQ(shown_texts().back(), "x 0");
-    EXPECT_TRUE(has(1.0, "text", "Canvas/KillCountPanel/KillCountText", "text", Value("x 0")));
-    run_until(5);
-    EXPECT_EQ(times("create", "VormExplosionSoundClone"), (std::vector<double>{1.0, 1.15, 1.3, 1.45, 1.6, 1.75, 1.9}));
-    EXPECT_EQ(effects("particle.play").size(), 7u);
-    // 0.15 s at 120 frames/s is 18 frames exactly.
-    auto creates = effects("create", "VormExplosionSoundClone");
-    for (std::size_t i = 1; i < creates.size(); ++i) EXPECT_EQ(creates[i].frame - creates[i - 1].frame, 18);
-}
-
-TEST_F(HubTest, KillProcessingWaitsUntilReadyAndSkipsAnEmptyCount) {
-    explosions({1});
-    start();
-    OrvaSystemKillProcessing::check(*hub, true);  // nothing counted
-    call(*hub, "KillCountAdd");
-    OrvaSystemKillProcessing::check(*hub, false);  // not ready
-    run_until(1);
-    EXPECT_TRUE(effects("create").empty());
-    EXPECT_EQ(shown_texts(), std::vector<std::string>{"x 1"});
-}
-
-TEST_F(HubTest, ACountStoredAboveTenIsNotRaisedAndExplodesTenMonsters) {
-    hub->KillCount = 12;
-    hub->Torvane = true;
-    explosions({1});
-    start();
-    call(*hub, "KillCountAdd");
-    EXPECT_TRUE(effects("sound.play", "Canvas/PunchSound").empty());
-    EXPECT_TRUE(shown_texts().empty());
-    OrvaSystemKillProcessing::check(*hub, true);
-    run_until(3);
-    EXPECT_EQ(effects("create", "VormExplosionSoundClone").size(), 10u);
-    EXPECT_EQ(shown_texts(), std::vector<std::string>{"x 0"});
 }
 
 struct PickCase {

@@ -1,4 +1,5 @@
 // The shipped widgets scene played by its script: each section's effects at their frame.
+#include <gmock/gmock.h>
 #include <fstream>
 #include <sstream>
 
@@ -89,7 +90,9 @@ TEST_F(WidgetsScene, UtilitiesAndTimedEffects) {
     EXPECT_TRUE(has(19.6, "scale", "Canvas/Utilities/Toys/Grower"));
     EXPECT_EQ(find("Canvas/Utilities/Toys/Grower")->local_scale(), (ts::Vec3{1, 1, 1}));  // reset at 20 s
     EXPECT_TRUE(has(20.5, "sort", "Canvas/Utilities/Cards/targetObject", "order", 5));
-    EXPECT_EQ(log_lines("warn"), std::vector<std::string>{"วัตถุที่เลือกไม่มี SpriteRenderer"});
+    // The other warning is the advertisement's, asked to load before its service is ready.
+    EXPECT_THAT(log_lines("warn"), ::testing::UnorderedElementsAre("วัตถุที่เลือกไม่มี SpriteRenderer",
+                                                                  ::testing::StartsWith("interstitialAd ")));
 
     EXPECT_EQ(shows("Effects/Burst"), std::vector<double>{21.6});
     EXPECT_EQ(hides("Effects/Burst"), std::vector<double>{22.25});

@@ -1,6 +1,6 @@
-// The shipped Torvane scene: played by touch from its script, every light and sound of
-// the gadget comes at its frame at 120 frames per second, and every input operation is
-// reachable through a control.
+// The shipped Torvane scene: played by touch from its scripts, every light and sound of
+// the gadget, the clock-up mode and the hyper gadget comes at its frame at 120 frames
+// per second, and every input operation is reachable through a control.
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -35,6 +35,12 @@ protected:
         script = parsed.script;
         engine.replace_scene(std::move(loaded.scene));
         scene = engine.scene();
+    }
+    // Replaces the script with another one of the scene's.
+    void use_script(const char* file) {
+        auto parsed = ts::parse_script(read(source_file(file)), file, *scene);
+        ASSERT_TRUE(parsed.ok()) << parsed.errors.front();
+        script = parsed.script;
     }
     // Frames of the effects of this kind on this object (a payload member may narrow it).
     std::vector<std::int64_t> frames_of(std::string_view kind, std::string_view target, std::string_view key = {},
@@ -117,6 +123,8 @@ TEST_F(TorvaneSceneTest, EveryInputOperationHasAControl) {
     for (const char* op : {"TorvanePellixController.TorvanePellyx", "TorvanePellixController.MoveHenshin",
                            "TorvanePellixController.HornActive", "TorvanePellixController.One",
                            "TorvanePellixController.Two", "TorvanePellixController.Three", "OrvaSystem.KillCountAdd",
+                           "OrvaSystem.ClockUp", "HyperPellixController.HyperSelecter",
+                           "HyperPellixController.HornActive",
                            "TorvaneCharacterController.Character Torvane",
                            "TorvaneCharacterController.Character Dark Torvane",
                            "TorvaneCharacterController.Character Nettrak",
@@ -125,6 +133,42 @@ TEST_F(TorvaneSceneTest, EveryInputOperationHasAControl) {
                            "TorvaneCharacterController.Character Lumeth",
                            "TorvaneCharacterController.Character Dunmere"})
         EXPECT_TRUE(wired.count(op)) << op << " has no control";
+}
+
+// Three punches, clock-up on and off: three monsters explode 1.5 s after clock-over,
+// 0.15 s apart. After the hyper cast-off the combining gadget's button shows, the hub
+// clocks up with the hyper clips and plays its loop sound 6.5 s after each toggle.
+TEST_F(TorvaneSceneTest, TheClockUpScriptExplodesThePunchesAndClocksUpInHyperForm) {
+    use_script("scenes/torvane.clockup.play");
+    for (const auto& in : script.inputs) EXPECT_EQ(in.kind, ts::ScriptInput::Kind::Click) << "line " << in.line;
+    ts::queue_script(engine, script);
+    run_until(30);
+    using F = std::vector<std::int64_t>;
+    const std::string orva = "Canvas/ORVA/";
+    EXPECT_EQ(frames_of("sound.play", orva + "PunchSound"), (F{720, 780, 840, 2160}));
+    EXPECT_EQ(frames_of("bloom", "globalVolume", "enabled", true), (F{960, 2040}));
+    EXPECT_EQ(frames_of("bloom", "globalVolume", "enabled", false), (F{1200, 2280}));
+    EXPECT_EQ(frames_of("sprite", orva + "ClockUpButton", "sprite", "ClockOverSprite"), (F{960, 2040}));
+    EXPECT_EQ(frames_of("create", "VormExplosionSoundClone"), (F{1380, 1398, 1416, 2460}));
+    EXPECT_EQ(frames_of("text", orva + "KillCountPanel/KillCountText", "text", "x 0"), (F{1380, 2460}));
+    // The hyper gadget comes in at 13 s; its horn at 14 s makes the hyper cast-off.
+    EXPECT_EQ(frames_of("show", t("HyperPellix")), F{1560});
+    EXPECT_EQ(frames_of("anim", t("HyperPellix/Main"), "state", "Hyper Position"), F{1560});
+    EXPECT_EQ(frames_of("show", t("PerfectPellixButton")), F{1680});
+    EXPECT_EQ(frames_of("sound.play", t("Sounds/HyperCastOffSound")), F{1680});
+    EXPECT_EQ(frames_of("show", t("HyperCastOffLightingHeader/TopParticleLight")), F{1710});
+    EXPECT_EQ(frames_of("hide", t("HyperCastOffLightingHeader")), F{1830});
+    EXPECT_EQ(frames_of("anim", t("HyperCastOffWave"), "state", "Henshin Wave"), F{1920});
+    EXPECT_EQ(frames_of("sound.play", t("Sounds/MaximumPelgrinPower")), F{2520});
+    // Clock-up sounds before and after the hyper cast-off.
+    EXPECT_EQ(frames_of("sound.play", orva + "ClockUpSound", "clip", "ClockUpSound"), F{960});
+    EXPECT_EQ(frames_of("sound.play", orva + "ClockUpSound", "clip", "TorvaneHyperClockUp"), F{2040});
+    EXPECT_EQ(frames_of("sound.play", orva + "ClockUpOverSound", "clip", "ClockUpOverSound"), F{1200});
+    EXPECT_EQ(frames_of("sound.play", orva + "ClockUpOverSound", "clip", "HyperClockOver"), F{2280});
+    EXPECT_EQ(frames_of("sound.play", orva + "ClockUpLoopSound", "clip", "ClockUpLoopSound"), (F{1080, 1320}));
+    EXPECT_EQ(frames_of("sound.play", orva + "ClockUpLoopSound", "clip", "HyperClockUpLoop"), (F{2820, 3060}));
+    EXPECT_EQ(log_lines("warn"), std::vector<std::string>{});
+    EXPECT_EQ(log_lines("error"), std::vector<std::string>{});
 }
 
 // Each character's button sets the scene up without a fault, the rivals on the stand-in gadgets.
