@@ -197,7 +197,7 @@ void VespralPellixController::PelgrinString() {
 void VespralPellixController::FinisherLands() {
     if (ORVA->IsClockUp) {
         ORVA->KillCountAdd();
-        // Ending clock-up here waits for the hub's clock-up mode (OrvaSystem::ClockUp).
+        ORVA->ClockUp();
     } else {
         start_sequence("WormExplosion", WormExplosion());
     }

@@ -414,6 +414,73 @@ TEST_P(RivalTest, FinisherChargesAndFiresThroughHenshinByTurns) {
     EXPECT_EQ(hub->KillCount, 0);
 }
 
+TEST_F(VespralTest, FireDuringClockUpCountsAKillAndEndsClockUpWithTheExplosionsOnePointFiveSecondsLater) {
+    hub->Vespral = true;
+    cast_off(30);
+    call_at(30, *hub, "ClockUp");
+    call_at(31, *hub, "KillCountAdd");
+    play({{32, "PelgrinString"}, {34, "PelgrinString"}}, 40);
+    EXPECT_EQ(timeline(34, 34), (Lines{
+                                    "34.000 sound.play Set",
+                                    "34.000 anim VespralString The Vespral String Give",
+                                    "34.000 anim VespralPellixEyesLight2 Default",
+                                    "34.000 anim VespralPellixButtonLight2 Default",
+                                    "34.000 hide CastOffLightingHeader",
+                                    "34.000 hide LoopHeader",
+                                    // the kill, with the clock-up punch
+                                    "34.000 text KillCountText x 2",
+                                    "34.000 sound.play PunchSound CounterPunchWithClockUp",
+                                    // the hub's clock-over
+                                    "34.000 bloom Global Volume false",
+                                    "34.000 hide KillCountPanel",
+                                    "34.000 hide LoopHeader",
+                                    "34.000 sprite ClockUpButton ClockUpSprite",
+                                    "34.000 sound.clip PunchSound CounterPunch",
+                                    "34.000 sound.play ClockUpOverSound",
+                                    "34.000 show WormPanel",
+                                }));
+    // No explosion from the gadget: the two counted kills explode 1.5 s after the clock-over.
+    EXPECT_EQ(times("create", "VormExplosionSoundClone"), (std::vector<double>{35.5, 35.65}));
+    EXPECT_EQ(frames_of("create", "VormExplosionSoundClone"), (F{4080 + 180, 4080 + 198}));
+    EXPECT_FALSE(hub->IsClockUp);
+    EXPECT_EQ(hub->KillCount, 0);
+    EXPECT_EQ(errors(), 0u);
+}
+
+TEST_P(RivalTest, FastFireDuringClockUpCountsOneKillAndEndsClockUp) {
+    transformed(20);
+    call_at(20, *hub, "ClockUp");
+    play({{21, "Henshin"}, {21.1, "Henshin"}}, 25);
+    Lines expected{
+        "21.100 sound.play Set",
+        "21.100 anim VespralPellixMainAnim The Vespral Set Rotate",
+        "21.100 text KillCountText x 1",
+        "21.100 sound.play PunchSound CounterPunchWithClockUp",
+        "21.100 bloom Global Volume false",
+        "21.100 hide KillCountPanel",
+        "21.100 hide LoopHeader",
+        "21.100 sprite ClockUpButton ClockUpSprite",
+        "21.100 sound.clip PunchSound CounterPunch",
+    };
+    if (hub->Dunmere)
+        for (const char* l : {"21.100 particle.lifetime RoseParticle 1000", "21.100 particle.speed RoseParticle 50",
+                              "21.100 anim RoseAnim Rose Clock Over"})
+            expected.push_back(l);
+    for (const char* l : {"21.100 sound.play ClockUpOverSound", "21.100 show WormPanel",
+                          // the fire goes on after the clock-over
+                          "21.100 hide CastOffLightingHeader", "21.100 hide LoopHeader",
+                          "21.100 hide TorvanicPellixEyesLight2", "21.100 hide TorvanicPellixButtonLight2",
+                          // the charge's 0.1 s LED step
+                          "21.100 anim TorvanicPellixButtonLight2 The Vespral Light Standby Cast Off"})
+        expected.push_back(l);
+    EXPECT_EQ(timeline(21.1, 21.1), expected);
+    // The charge's lightning comes after the fire, with the header.
+    EXPECT_TRUE(has(21.25, "show", "Canvas/Vespral/CastOffLightingHeader"));
+    EXPECT_EQ(times("create", "VormExplosionSoundClone"), (std::vector<double>{22.6}));
+    EXPECT_FALSE(hub->IsClockUp);
+    EXPECT_EQ(errors(), 0u);
+}
+
 TEST_F(VespralTest, AMissingReferenceStopsTheStandbyWhereItIsMet) {
     hub->Vespral = true;
     ctrl->VespralCastOffStart.reset();

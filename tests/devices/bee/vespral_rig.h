@@ -11,6 +11,7 @@
 
 #include "devices/bee/VespralPellixController.h"
 #include "platform/image.h"
+#include "platform/text.h"
 #include "support/scene_fixture.h"
 
 namespace bee_test {
@@ -62,6 +63,12 @@ protected:
                 f.assign(c, "Canvas/Orva", r);
             } else if (f.kind == "object") {
                 obj(path);
+                f.assign(c, path, r);
+            } else if (f.kind == "Text") {
+                add<ts::Text>(path);
+                f.assign(c, path, r);
+            } else if (f.kind == "ParticleEmitter") {
+                add<ts::ParticleEmitter>(path);
                 f.assign(c, path, r);
             } else if (f.kind == "AnimationPlayer") {
                 add<ts::AnimationPlayer>(path);

@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(VespralSceneTest, TheVespralScriptPlaysTheWholeRoadToTheFrame) {
-    play_script("scenes/vespral.play", 40);
+    play_script("scenes/vespral.play", 31);
     // Character at 0.5 s, summon at 1 s, landing 4 s later.
     EXPECT_EQ(frames_of("show", g("VespralPellix")), F{60});
     EXPECT_EQ(frames_of("anim", v("VespralPellixAnim"), "state", "The Vespral Pellix Fly Move"), F{120});
@@ -109,11 +109,21 @@ TEST_F(VespralSceneTest, TheVespralScriptPlaysTheWholeRoadToTheFrame) {
     EXPECT_EQ(frames_of("create", "VormExplosionSoundClone"), F{3601});
     EXPECT_EQ(effects("particle.play").size(), 1u);
     EXPECT_EQ(effects("text").size(), 1u);
+    // Clock-up at 32 s, two punches, charge at 34 s and fire at 36 s: the kill is
+    // counted, clock-up ends at once and the four kills explode 1.5 s later, 0.15 s apart.
+    run_until(45);
+    EXPECT_EQ(frames_of("sound.play", "Canvas/ORVA/ClockUp2ndSound"), F{3840});
+    EXPECT_EQ(frames_of("text", "Canvas/ORVA/KillCountPanel/KillCountText", "text", "x 4"), F{4320});
+    EXPECT_EQ(frames_of("sound.play", "Canvas/ORVA/ClockUpOverSound"), F{4320});
+    EXPECT_EQ(frames_of("bloom", "globalVolume", "enabled", false), F{4320});
+    EXPECT_EQ(frames_of("create", "VormExplosionSoundClone"), (F{3601, 4500, 4518, 4536, 4554}));
+    EXPECT_EQ(frames_of("text", "Canvas/ORVA/KillCountPanel/KillCountText", "text", "x 0"), F{4500});
+    EXPECT_EQ(frames_of("sound.play", "Canvas/ORVA/ClockUpLoopSound"), (F{3960, 4440}));
     expect_clean_log();
 }
 
 TEST_F(VespralSceneTest, TheDunmereScriptTransformsStraightIntoTheCastOffForm) {
-    play_script("scenes/vespral.dunmere.play", 20);
+    play_script("scenes/vespral.dunmere.play", 16.5);
     const std::string torvanic = g("TorvanePositionAnim/TorvanicPellix/");
     EXPECT_EQ(frames_of("show", torvanic.substr(0, torvanic.size() - 1)), F{60});
     EXPECT_EQ(frames_of("show", "Canvas/Rose"), F{60});
@@ -139,6 +149,18 @@ TEST_F(VespralSceneTest, TheDunmereScriptTransformsStraightIntoTheCastOffForm) {
     EXPECT_EQ(frames_of("hide", torvanic + "TorvanicPellixEyesLight2"), F{1800});
     EXPECT_EQ(frames_of("create", "VormExplosionSoundClone"), F{1801});
     EXPECT_EQ(frames_of("sound.play", v("Sounds/MaximumPelgrinPower")), F{1920});
+    // Hyper clock-up at 17 s with the rose; a punch; the finisher fired 0.1 s after its
+    // charge at 19 s counts the third kill and ends clock-up; the charge's lightning
+    // still comes at 19.25 s and the header stays; three explosions from 20.6 s.
+    run_until(25);
+    EXPECT_EQ(frames_of("sound.play", "Canvas/ORVA/ClockUpSound", "clip", "HyperClockUpSound"), F{2040});
+    EXPECT_EQ(frames_of("anim", "Canvas/Rose/RoseAnim", "state", "Rose Clock Up"), F{2040});
+    EXPECT_EQ(frames_of("text", "Canvas/ORVA/KillCountPanel/KillCountText", "text", "x 3"), F{2292});
+    EXPECT_EQ(frames_of("sound.play", "Canvas/ORVA/ClockUpOverSound", "clip", "HyperClockUpOverSound"), F{2292});
+    EXPECT_EQ(frames_of("anim", "Canvas/Rose/RoseAnim", "state", "Rose Clock Over"), F{2292});
+    EXPECT_EQ(frames_of("hide", v("CastOffLightingHeader")), (F{1800, 2292}));
+    EXPECT_EQ(frames_of("show", v("CastOffLightingHeader")), (F{1590, 2310}));
+    EXPECT_EQ(frames_of("create", "VormExplosionSoundClone"), (F{1801, 2472, 2490, 2508}));
     expect_clean_log();
 }
 
@@ -179,7 +201,8 @@ TEST_F(VespralSceneTest, EveryInputOperationHasAControl) {
     });
     for (const char* op : {"VespralPellixController.SetHenshin", "VespralPellixController.Henshin",
                            "VespralPellixController.CastOff", "VespralPellixController.PelgrinString",
-                           "OrvaSystem.KillCountAdd", "TorvaneCharacterController.Character The Vespral",
+                           "OrvaSystem.KillCountAdd", "OrvaSystem.ClockUp",
+                           "TorvaneCharacterController.Character The Vespral",
                            "TorvaneCharacterController.Character Brontal",
                            "TorvaneCharacterController.Character Lumeth",
                            "TorvaneCharacterController.Character Dunmere"})
@@ -206,7 +229,8 @@ TEST_P(RivalSceneTest, TransformsChargesAndFiresByTouch) {
     expect_clean_log();
 }
 
-// `toysim play` prints the same road: the 0.3 s blink at frame 696 and the explosion one frame after the fire.
+// `toysim play` prints the same road: the 0.3 s blink at frame 696, the explosion one frame
+// after the fire and the last of the kills exploded after the clock-over.
 TEST(VespralPlay, PrintsTheTimelineToTheFrame) {
     ts::app::PlayOptions o;
     o.scene = source_file("scenes/vespral.json");
@@ -219,7 +243,8 @@ TEST(VespralPlay, PrintsTheTimelineToTheFrame) {
     for (const char* line :
          {R"({"t":5.800,"frame":696,"kind":"anim","target":"Canvas/Vespral/VespralStrapAnim/VespralPellixStrapLight","state":"The Vespral Henshin Light"})",
           R"({"t":21.550,"frame":2586,"kind":"button.enabled","target":"Canvas/Vespral/CastOffButton","enabled":true})",
-          R"({"t":30.008,"frame":3601,"kind":"create","target":"VormExplosionSoundClone"})"})
+          R"({"t":30.008,"frame":3601,"kind":"create","target":"VormExplosionSoundClone"})",
+          R"({"t":37.950,"frame":4554,"kind":"create","target":"VormExplosionSoundClone"})"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
