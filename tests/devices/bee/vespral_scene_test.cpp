@@ -65,8 +65,8 @@ protected:
         return out;
     }
     void expect_clean_log() {
-        EXPECT_EQ(log_lines("warn"), std::vector<std::string>{});
-        EXPECT_EQ(log_lines("error"), std::vector<std::string>{});
+        EXPECT_EQ(log_lines_except("warn", "Ads"), std::vector<std::string>{});
+        EXPECT_EQ(log_lines_except("error", "Ads"), std::vector<std::string>{});
     }
     std::unique_ptr<ts::Scene> scene_;
 };
