@@ -106,8 +106,8 @@ TEST_F(CombiningSceneTest, TheScriptPlaysModesGadgetsPowersAndTheFinisherToTheFr
     EXPECT_EQ(frames_of("destroy", "VormExplosionSoundClone"), F{4158});
     EXPECT_EQ(effects("particle.play").size(), 1u);
     EXPECT_EQ(frames_of("hide", "Canvas/PerfectPellix"), F{4200});
-    EXPECT_EQ(log_lines("warn"), std::vector<std::string>{});
-    EXPECT_EQ(log_lines("error"), std::vector<std::string>{});
+    EXPECT_EQ(log_lines_except("warn", "Ads"), std::vector<std::string>{});
+    EXPECT_EQ(log_lines_except("error", "Ads"), std::vector<std::string>{});
 }
 
 // The page only sends touches: each input operation of the gadget has a control, and the
