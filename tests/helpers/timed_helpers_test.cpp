@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <set>
 
-#include "helpers/create_obj.h"
-#include "helpers/create_obj_01s.h"
-#include "helpers/create_obj_025s.h"
-#include "helpers/create_obj_1s.h"
-#include "helpers/destroy_obj.h"
-#include "helpers/destroy_obj_025s.h"
-#include "helpers/destroy_obj_1s.h"
+#include "helpers/CreateObj.h"
+#include "helpers/CreateObj_01S.h"
+#include "helpers/CreateObj_025S.h"
+#include "helpers/CreateObj_1S.h"
+#include "helpers/DestroyObj.h"
+#include "helpers/DestroyObj_025S.h"
+#include "helpers/DestroyObj_1S.h"
 #include "support/scene_fixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include "platform/button.h"
 #include "platform/image.h"
 #include "support/scene_fixture.h"
-#include "ui/long_press_button.h"
-#include "ui/long_press_button_and_put_button.h"
+#include "ui/LongPressButton.h"
+#include "ui/LongPressButtonAndPutButton.h"
 #include "ui_support.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include "platform/button.h"
 #include "platform/image.h"
 #include "support/scene_fixture.h"
-#include "ui/map_manager.h"
-#include "ui/select_plate_controller.h"
+#include "ui/MapManager.h"
+#include "ui/SelectPlateController.h"
 #include "ui_support.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include "platform/sound_source.h"
 #include "platform/sprite_renderer.h"
 #include "support/scene_fixture.h"
-#include "ui/random_list.h"
-#include "ui/random_sound_player.h"
-#include "ui/reset_children.h"
-#include "ui/scale_slider_bar.h"
-#include "ui/set_order_in_layer.h"
+#include "ui/RandomList.h"
+#include "ui/RandomSoundPlayer.h"
+#include "ui/ResetChildren.h"
+#include "ui/ScaleSliderBar.h"
+#include "ui/SetOrderInLayer.h"
 #include "ui_support.h"
 
 namespace {

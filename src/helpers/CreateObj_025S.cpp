@@ -1,4 +1,4 @@
-#include "helpers/create_obj_025s.h"
+#include "helpers/CreateObj_025S.h"
 
 #include "helpers/timed_operations.h"
 #include "platform/object.h"

@@ -1,4 +1,4 @@
-#include "ui/long_press_button_and_put_button.h"
+#include "ui/LongPressButtonAndPutButton.h"
 
 #include "platform/engine.h"
 

@@ -1,4 +1,4 @@
-#include "ui/hide_list.h"
+#include "ui/HideList.h"
 
 #include "ui/object_lists.h"
 

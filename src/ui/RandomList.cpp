@@ -1,4 +1,4 @@
-#include "ui/random_list.h"
+#include "ui/RandomList.h"
 
 #include "platform/engine.h"
 

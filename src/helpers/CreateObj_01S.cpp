@@ -1,4 +1,4 @@
-#include "helpers/create_obj_01s.h"
+#include "helpers/CreateObj_01S.h"
 
 #include "helpers/timed_operations.h"
 #include "platform/object.h"

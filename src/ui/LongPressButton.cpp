@@ -1,4 +1,4 @@
-#include "ui/long_press_button.h"
+#include "ui/LongPressButton.h"
 
 #include "platform/engine.h"
 

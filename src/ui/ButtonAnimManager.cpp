@@ -1,4 +1,4 @@
-#include "ui/button_anim_manager.h"
+#include "ui/ButtonAnimManager.h"
 
 void ButtonAnimManager::bind(ts::Binder<ButtonAnimManager>& b) {
     b.field("animator", &ButtonAnimManager::animator);

@@ -1,4 +1,4 @@
-#include "ui/reset_children.h"
+#include "ui/ResetChildren.h"
 
 #include "platform/object.h"
 

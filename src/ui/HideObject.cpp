@@ -1,4 +1,4 @@
-#include "ui/hide_object.h"
+#include "ui/HideObject.h"
 
 #include "platform/object.h"
 

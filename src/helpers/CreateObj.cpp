@@ -1,4 +1,4 @@
-#include "helpers/create_obj.h"
+#include "helpers/CreateObj.h"
 
 #include "helpers/timed_operations.h"
 #include "platform/object.h"

@@ -1,4 +1,4 @@
-#include "ui/ui_show_and_hide_group.h"
+#include "ui/UIShowAndHideGroup.h"
 
 #include "ui/object_lists.h"
 

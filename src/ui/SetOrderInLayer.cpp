@@ -1,4 +1,4 @@
-#include "ui/set_order_in_layer.h"
+#include "ui/SetOrderInLayer.h"
 
 #include "platform/object.h"
 #include "platform/sprite_renderer.h"

@@ -1,4 +1,4 @@
-#include "helpers/destroy_obj_1s.h"
+#include "helpers/DestroyObj_1S.h"
 
 #include "helpers/timed_operations.h"
 #include "platform/object.h"

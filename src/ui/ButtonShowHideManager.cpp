@@ -1,4 +1,4 @@
-#include "ui/button_show_hide_manager.h"
+#include "ui/ButtonShowHideManager.h"
 
 #include "ui/object_lists.h"
 

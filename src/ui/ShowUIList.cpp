@@ -1,4 +1,4 @@
-#include "ui/show_ui_list.h"
+#include "ui/ShowUIList.h"
 
 #include "ui/object_lists.h"
 

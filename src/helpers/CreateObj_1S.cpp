@@ -1,4 +1,4 @@
-#include "helpers/create_obj_1s.h"
+#include "helpers/CreateObj_1S.h"
 
 #include "helpers/timed_operations.h"
 #include "platform/object.h"

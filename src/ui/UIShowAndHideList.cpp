@@ -1,4 +1,4 @@
-#include "ui/ui_show_and_hide_list.h"
+#include "ui/UIShowAndHideList.h"
 
 #include "platform/object.h"
 

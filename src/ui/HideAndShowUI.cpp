@@ -1,4 +1,4 @@
-#include "ui/hide_and_show_ui.h"
+#include "ui/HideAndShowUI.h"
 
 #include "platform/object.h"
 

@@ -1,4 +1,4 @@
-#include "ui/hide_object_list.h"
+#include "ui/HideObjectList.h"
 
 #include "platform/object.h"
 

@@ -1,4 +1,4 @@
-#include "ui/button_onclick.h"
+#include "ui/ButtonOnclick.h"
 
 void ButtonOnclick::bind(ts::Binder<ButtonOnclick>& b) {
     b.field("targetButton", &ButtonOnclick::targetButton);

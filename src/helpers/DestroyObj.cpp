@@ -1,4 +1,4 @@
-#include "helpers/destroy_obj.h"
+#include "helpers/DestroyObj.h"
 
 #include "helpers/timed_operations.h"
 #include "platform/object.h"

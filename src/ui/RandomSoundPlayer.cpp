@@ -1,4 +1,4 @@
-#include "ui/random_sound_player.h"
+#include "ui/RandomSoundPlayer.h"
 
 #include "platform/engine.h"
 

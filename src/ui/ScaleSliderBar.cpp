@@ -1,4 +1,4 @@
-#include "ui/scale_slider_bar.h"
+#include "ui/ScaleSliderBar.h"
 
 #include "platform/object.h"
 

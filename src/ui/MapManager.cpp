@@ -1,4 +1,4 @@
-#include "ui/map_manager.h"
+#include "ui/MapManager.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "helpers/destroy_obj_025s.h"
+#include "helpers/DestroyObj_025S.h"
 
 #include "helpers/timed_operations.h"
 #include "platform/object.h"

@@ -1,4 +1,4 @@
-#include "ui/image_swapper.h"
+#include "ui/ImageSwapper.h"
 
 #include "platform/engine.h"
 #include "platform/image.h"

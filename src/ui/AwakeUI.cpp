@@ -1,4 +1,4 @@
-#include "ui/awake_ui.h"
+#include "ui/AwakeUI.h"
 
 #include "platform/object.h"
 

@@ -1,4 +1,4 @@
-#include "ui/show_and_hide_ui_list.h"
+#include "ui/ShowAndHideUIList.h"
 
 #include "ui/object_lists.h"
 

@@ -1,4 +1,4 @@
-#include "ui/select_plate_controller.h"
+#include "ui/SelectPlateController.h"
 
 #include <string>
 
