@@ -15,15 +15,7 @@ using ts::Value;
 using ts::testing::SceneTest;
 using Lines = std::vector<std::string>;
 
-class SceneResolver : public ts::Resolver {
-public:
-    explicit SceneResolver(ts::Scene& s) : scene_(s) {}
-    ts::Object* object(std::string_view path) override { return scene_.find(path); }
-    ts::Asset* asset(std::string_view name) override { return scene_.find_asset(name); }
-
-private:
-    ts::Scene& scene_;
-};
+using ts::testing::SceneResolver;
 
 // A hub whose every reference has a stand-in named after its field under Canvas/ (sound
 // sources play a clip of that name), one explosion emitter, and a bloom effect.

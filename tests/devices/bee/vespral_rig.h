@@ -18,15 +18,7 @@ namespace bee_test {
 
 using Lines = std::vector<std::string>;
 
-class SceneResolver : public ts::Resolver {
-public:
-    explicit SceneResolver(ts::Scene& s) : scene_(s) {}
-    ts::Object* object(std::string_view path) override { return scene_.find(path); }
-    ts::Asset* asset(std::string_view name) override { return scene_.find_asset(name); }
-
-private:
-    ts::Scene& scene_;
-};
+using ts::testing::SceneResolver;
 
 class VespralRig : public ts::testing::SceneTest {
 protected:
@@ -54,43 +46,8 @@ protected:
         ctrl->PelgrinStringButton->image().catches_touches = false;
     }
 
-    // Creates and assigns a stand-in for every reference field of `c` under `base`.
     void stand_ins(ts::Component& c, const std::string& base) {
-        SceneResolver r(*scene);
-        for (const auto& f : c.type().fields) {
-            const std::string path = base + f.name;
-            if (f.kind == "OrvaSystem") {
-                f.assign(c, "Canvas/Orva", r);
-            } else if (f.kind == "object") {
-                obj(path);
-                f.assign(c, path, r);
-            } else if (f.kind == "Text") {
-                add<ts::Text>(path);
-                f.assign(c, path, r);
-            } else if (f.kind == "ParticleEmitter") {
-                add<ts::ParticleEmitter>(path);
-                f.assign(c, path, r);
-            } else if (f.kind == "AnimationPlayer") {
-                add<ts::AnimationPlayer>(path);
-                f.assign(c, path, r);
-            } else if (f.kind == "SoundSource") {
-                add<ts::SoundSource>(path).clip.reset(&clip(f.name));
-                f.assign(c, path, r);
-            } else if (f.kind == "Button") {
-                add<ts::Image>(path);
-                add<ts::Button>(path);
-                f.assign(c, path, r);
-            } else if (f.kind == "Image") {
-                add<ts::Image>(path);
-                f.assign(c, path, r);
-            } else if (f.kind == "sprite") {
-                asset<ts::Sprite>(f.name);
-                f.assign(c, f.name, r);
-            } else if (f.kind == "clip") {
-                clip(f.name);
-                f.assign(c, f.name, r);
-            }
-        }
+        SceneTest::stand_ins(c, base, {{"OrvaSystem", "Canvas/Orva"}, {"PostProcessVolume", "Global Volume"}});
     }
 
     // Queues operations of the controller at the given times (later than any frame run
@@ -108,20 +65,8 @@ protected:
     // declare no states), and so is the hub's start-up message.
     Lines timeline(double from = 0, double to = 1e9) const {
         Lines out;
-        for (const auto& e : effects()) {
-            if (e.time < from - 1e-6 || e.time > to + 1e-6 || e.kind == "log.warn" || e.kind == "log.info") continue;
-            std::string target = e.target;
-            for (const char* p : {"Canvas/Vespral/", "Canvas/Orva/"})
-                if (target.rfind(p, 0) == 0) target = target.substr(std::string(p).size());
-            char t[32];
-            std::snprintf(t, sizeof t, "%.3f", e.time);
-            std::string line = std::string(t) + " " + e.kind + " " + target;
-            for (const auto& [k, v] : e.payload) {
-                if (k == "level" || (k == "clip" && e.kind.rfind("sound.", 0) == 0 && v == ts::Value(target))) continue;
-                line += " " + (v.is_string() ? v.as_string() : v.to_json());
-            }
-            out.push_back(line);
-        }
+        for (auto& line : SceneTest::timeline({"Canvas/Vespral/", "Canvas/Orva/"}, from, to))
+            if (line.find(" log.info ") == std::string::npos) out.push_back(std::move(line));
         return out;
     }
 

@@ -13,15 +13,7 @@
 
 namespace beetle_test {
 
-class SceneResolver : public ts::Resolver {
-public:
-    explicit SceneResolver(ts::Scene& s) : scene_(s) {}
-    ts::Object* object(std::string_view path) override { return scene_.find(path); }
-    ts::Asset* asset(std::string_view name) override { return scene_.find_asset(name); }
-
-private:
-    ts::Scene& scene_;
-};
+using ts::testing::SceneResolver;
 
 class TorvaneRig : public ts::testing::SceneTest {
 protected:
@@ -42,39 +34,9 @@ protected:
         ctrl->TorvaneThree->enabled = false;
     }
 
-    // Creates and assigns a stand-in for every reference field of `c` under `base`.
     void stand_ins(ts::Component& c, const std::string& base) {
-        SceneResolver r(*scene);
-        for (const auto& f : c.type().fields) {
-            const std::string path = base + f.name;
-            if (f.kind == "OrvaSystem") {
-                f.assign(c, "Canvas/Orva", r);
-            } else if (f.kind == "TorvanePellixController") {
-                f.assign(c, "Canvas/Torvane", r);
-            } else if (f.kind == "object") {
-                obj(path);
-                f.assign(c, path, r);
-            } else if (f.kind == "AnimationPlayer") {
-                add<ts::AnimationPlayer>(path);
-                f.assign(c, path, r);
-            } else if (f.kind == "SoundSource") {
-                add<ts::SoundSource>(path).clip.reset(&clip(f.name));
-                f.assign(c, path, r);
-            } else if (f.kind == "Button") {
-                add<ts::Image>(path);
-                add<ts::Button>(path);
-                f.assign(c, path, r);
-            } else if (f.kind == "Image") {
-                add<ts::Image>(path);
-                f.assign(c, path, r);
-            } else if (f.kind == "sprite") {
-                asset<ts::Sprite>(f.name);
-                f.assign(c, f.name, r);
-            } else if (f.kind == "clip") {
-                clip(f.name);
-                f.assign(c, f.name, r);
-            }
-        }
+        SceneTest::stand_ins(c, base, {{"OrvaSystem", "Canvas/Orva"}, {"TorvanePellixController", "Canvas/Torvane"},
+                                       {"PostProcessVolume", "Global Volume"}});
     }
 
     // Effects from `from` to `to`, one line each: "0.300 anim TorvaneLEDLeft Torvane Henshin Light".
@@ -82,22 +44,7 @@ protected:
     // sound's clip is left out when it is named after its source; logs show their message
     // only. Warnings are left out: the stand-in players declare no states.
     std::vector<std::string> timeline(double from = 0, double to = 1e9) const {
-        std::vector<std::string> out;
-        for (const auto& e : effects()) {
-            if (e.time < from - 1e-6 || e.time > to + 1e-6 || e.kind == "log.warn") continue;
-            std::string target = e.target;
-            for (const char* p : {"Canvas/Torvane/", "Canvas/Orva/", "Canvas/Characters/"})
-                if (target.rfind(p, 0) == 0) target = target.substr(std::string(p).size());
-            char t[32];
-            std::snprintf(t, sizeof t, "%.3f", e.time);
-            std::string line = std::string(t) + " " + e.kind + " " + target;
-            for (const auto& [k, v] : e.payload) {
-                if (k == "level" || (k == "clip" && e.kind.rfind("sound.", 0) == 0 && v == ts::Value(target))) continue;
-                line += " " + (v.is_string() ? v.as_string() : v.to_json());
-            }
-            out.push_back(line);
-        }
-        return out;
+        return SceneTest::timeline({"Canvas/Torvane/", "Canvas/Orva/", "Canvas/Characters/"}, from, to);
     }
     // Frame of the first effect of this kind on this (short) target at or after `from`.
     std::int64_t frame_of(std::string_view kind, const std::string& target, double from = 0) const {

@@ -12,16 +12,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class SceneResolver : public ts::Resolver {
-public:
-    explicit SceneResolver(ts::Scene& s) : scene_(s) {}
-    ts::Object* object(std::string_view path) override { return scene_.find(path); }
-    ts::Asset* asset(std::string_view name) override { return scene_.find_asset(name); }
-
-private:
-    ts::Scene& scene_;
-};
-
 constexpr const char* kBase = "Canvas/PerfectPellix/";
 
 // The hub on Canvas/Orva and the controller on Canvas/PerfectPellix with one stand-in per
@@ -38,22 +28,7 @@ protected:
         hub->VormExplosionSound.reset(&add<ts::SoundSource>("Canvas/Orva/VormExplosionSound"));
         hub->VormExplosionSound->clip.reset(&clip("VormExplosionSound"));
         ctrl = &add<PerfectPellixController>("Canvas/PerfectPellix");
-        SceneResolver r(*scene);
-        for (const auto& f : ctrl->type().fields) {
-            const std::string path = kBase + f.name;
-            if (f.kind == "OrvaSystem") {
-                f.assign(*ctrl, "Canvas/Orva", r);
-                continue;
-            }
-            if (f.kind == "object") obj(path);
-            else if (f.kind == "AnimationPlayer") add<ts::AnimationPlayer>(path);
-            else if (f.kind == "SoundSource") add<ts::SoundSource>(path).clip.reset(&clip(f.name));
-            else if (f.kind == "Image") add<ts::Image>(path);
-            else if (f.kind == "sprite") asset<ts::Sprite>(f.name);
-            else if (f.kind == "clip") clip(f.name);
-            else continue;
-            f.assign(*ctrl, f.kind == "sprite" || f.kind == "clip" ? f.name : path, r);
-        }
+        stand_ins(*ctrl, kBase, {{"OrvaSystem", "Canvas/Orva"}});
     }
 
     // Queues calls on the controller at the given times, then plays on to `until`.
@@ -70,21 +45,8 @@ protected:
     // players declare no states).
     Lines timeline(double from, double to = 1e9) const {
         Lines out;
-        for (const auto& e : effects()) {
-            if (e.time < from - 1e-6 || e.time > to + 1e-6) continue;
-            if (e.kind.rfind("log.", 0) == 0 && e.kind != "log.error") continue;
-            std::string target = e.target;
-            for (const std::string p : {kBase, "Canvas/Orva/"})
-                if (target.rfind(p, 0) == 0) target = target.substr(p.size());
-            char t[32];
-            std::snprintf(t, sizeof t, "%.3f", e.time);
-            std::string line = std::string(t) + " " + e.kind + " " + target;
-            for (const auto& [k, v] : e.payload) {
-                if (k == "level" || (k == "clip" && e.kind.rfind("sound.", 0) == 0 && v == ts::Value(target))) continue;
-                line += " " + (v.is_string() ? v.as_string() : v.to_json());
-            }
-            out.push_back(line);
-        }
+        for (auto& line : SceneTest::timeline({kBase, "Canvas/Orva/"}, from, to))
+            if (line.find(" log.info ") == std::string::npos) out.push_back(std::move(line));
         return out;
     }
     std::vector<std::int64_t> frames(std::string_view kind, const std::string& field, std::string_view key = {},

@@ -13,17 +13,9 @@
 
 namespace {
 
-std::string source_file(const std::string& rel) {
-    const char* dir = std::getenv("TOYSIM_SOURCE_DIR");
-    return std::string(dir ? dir : TOYSIM_SOURCE_DIR) + "/" + rel;
-}
+using ts::testing::source_file;
 
-std::string read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string read(const std::string& path) { return ts::testing::read_file(path); }
 
 class NettrakSceneTest : public ts::testing::SceneTest {
 protected:
@@ -39,15 +31,6 @@ protected:
         for (const auto& in : parsed.script.inputs) EXPECT_EQ(in.kind, ts::ScriptInput::Kind::Click) << "line " << in.line;
         ts::queue_script(engine, parsed.script);
         run_until(until);
-    }
-    // Frames of the effects of this kind on this object (a payload member may narrow it).
-    std::vector<std::int64_t> frames_of(std::string_view kind, std::string_view target, std::string_view key = {},
-                                        const ts::Value& value = {}) const {
-        std::vector<std::int64_t> out;
-        for (const auto& e : effects())
-            if (e.kind == kind && e.target == target && (key.empty() || (e.get(key) && *e.get(key) == value)))
-                out.push_back(e.frame);
-        return out;
     }
 };
 
