@@ -27,6 +27,7 @@ struct ServeOptions {
     std::string speech_program = "espeak-ng";
     std::uint64_t seed = 0;
     int fps = 60;  // frames per second until a component sets a target frame rate
+    bool list_scenes = false;  // print the build list's names in index order, and serve nothing
     // Told of every effect on the engine thread (tests and benchmarks).
     std::function<void(const Effect&)> observer;
 };

@@ -354,6 +354,15 @@ void ServeSession::Impl::speech_clip(const httplib::Request& req, httplib::Respo
 // ---- the command -------------------------------------------------------------------
 
 int run_serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.list_scenes) {
+        BuildListResult build = load_build_list((fs::path(options.scenes) / "build.json").string());
+        if (!build.ok()) {
+            err << "toysim serve: " << build.issues.front().line() << '\n';
+            return 1;
+        }
+        for (const auto& s : build.list.scenes) out << s.name << '\n';
+        return 0;
+    }
     // Every thread started from here blocks the stop signals; this one waits for them.
     sigset_t stop_signals, old;
     sigemptyset(&stop_signals);
