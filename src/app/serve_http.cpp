@@ -307,9 +307,10 @@ void ServeSession::Impl::ad_close(const httplib::Request& req, httplib::Response
 }
 
 void ServeSession::Impl::events(const httplib::Request&, httplib::Response& res) {
-    if (stopping) return json_error(res, 503, "the server is stopping");
     std::shared_ptr<StreamClient> c = hub().connect(kMaxStreams);
-    if (!c) return json_error(res, 503, "too many event streams open (at most " + std::to_string(kMaxStreams) + ")");
+    if (!c)
+        return json_error(res, 503, stopping ? "the server is stopping"
+                                             : "too many event streams open (at most " + std::to_string(kMaxStreams) + ")");
     Hub* h = &hub();
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Accel-Buffering", "no");

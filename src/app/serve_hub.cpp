@@ -132,7 +132,7 @@ std::string Hub::snapshot_locked() const {
 
 std::shared_ptr<StreamClient> Hub::connect(std::size_t limit) {
     std::lock_guard lock(m_);
-    if (clients_.size() >= limit) return nullptr;
+    if (closed_ || clients_.size() >= limit) return nullptr;
     auto c = std::make_shared<StreamClient>();
     std::string first = snapshot_locked();
     c->bytes = first.size();
@@ -153,6 +153,7 @@ void Hub::disconnect(const std::shared_ptr<StreamClient>& c) {
 
 void Hub::close_all() {
     std::lock_guard lock(m_);
+    closed_ = true;
     for (const auto& c : clients_) {
         std::lock_guard cl(c->m);
         c->closed = true;

@@ -78,9 +78,11 @@ public:
     // What is wrong with a touch on an object of the current scene, or "".
     std::string check(const TouchRequest& t) const;
     bool ad_on_screen() const;
-    // A new stream whose first message is a snapshot, or null when `limit` streams are open.
+    // A new stream whose first message is a snapshot, or null when `limit` streams are
+    // open or the hub was closed.
     std::shared_ptr<StreamClient> connect(std::size_t limit);
     void disconnect(const std::shared_ptr<StreamClient>& c);
+    // Ends every stream, and refuses new ones from now on.
     void close_all();
     std::size_t streams() const;
     std::string build_json() const { return build_json_; }
@@ -103,6 +105,7 @@ private:
     std::deque<std::string> history_, log_;
     TimelineSvg picture_{4000};
     std::vector<std::shared_ptr<StreamClient>> clients_;
+    bool closed_ = false;  // the server is stopping: no new streams
     std::atomic<double> time_{0};
     std::atomic<std::int64_t> frame_{0};
 

@@ -10,7 +10,7 @@ namespace ts::app {
 namespace {
 
 constexpr double kLeft = 300;    // lane names
-constexpr double kTop = 90;      // seconds and input labels
+constexpr double kTop = 120;     // seconds and input labels
 constexpr double kLane = 38;
 constexpr double kRight = 220;   // room for the last labels
 constexpr double kLegend = 70;

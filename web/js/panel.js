@@ -87,10 +87,22 @@ export class Panel {
   scroll(body) { const box = body.closest('.tab'); box.scrollTop = box.scrollHeight; }
 
   effect(e, follow = true) {
-    const tr = row([e.t.toFixed(3), e.target || '-', e.kind, details(e.payload)],
-      e.kind.startsWith('log.') ? `log-${e.kind.slice(4)}` : '');
-    tr.title = e.target;
-    this.append(this.timeline, tr, follow);
+    const text = details(e.payload);
+    // The same effect again (a per-frame call): count it on the last row.
+    const last = this.timeline.lastElementChild;
+    if (last && last.dataset.key === `${e.target}\n${e.kind}\n${text}`) {
+      last.dataset.times = String(+last.dataset.times + 1);
+      last.cells[0].textContent = e.t.toFixed(3);
+      let badge = last.cells[2].querySelector('.times');
+      if (!badge) { badge = document.createElement('span'); badge.className = 'times'; last.cells[2].append(badge); }
+      badge.textContent = `×${last.dataset.times}`;
+    } else {
+      const tr = row([e.t.toFixed(3), e.target || '-', e.kind, text], e.kind.startsWith('log.') ? `log-${e.kind.slice(4)}` : '');
+      tr.title = e.target;
+      tr.dataset.key = `${e.target}\n${e.kind}\n${text}`;
+      tr.dataset.times = '1';
+      this.append(this.timeline, tr, follow);
+    }
     if (follow && e.kind.startsWith('log.')) this.logLine(e);
   }
 

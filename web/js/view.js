@@ -17,6 +17,24 @@ function multiply(a, b) {
   return [0, 1, 2, 3].map(i => (x[i] ?? 1) * (y[i] ?? 1));
 }
 
+// A font size at which `text` fits a w x h box, wrapping between words: the longest word
+// fits the width, the lines the height; at most `largest`.
+function fitFont(text, w, h, largest) {
+  const words = text.split(/\s+/).filter(Boolean);
+  if (!words.length) return Math.max(12, largest);
+  const widest = Math.max(...words.map(x => [...x].length));
+  const chars = [...text].length;
+  let size = Math.min(largest, (w * 0.9) / (widest * 0.62));
+  // Shrink until the wrapped lines fit the height.
+  for (let i = 0; i < 12; i++) {
+    const perLine = Math.max(widest, Math.floor((w * 0.9) / (size * 0.62)));
+    const lines = Math.ceil(chars / perLine);
+    if (lines * size * 1.2 <= h * 0.95) break;
+    size *= 0.85;
+  }
+  return Math.max(12, size);
+}
+
 export class View {
   constructor(stage) {
     this.stage = stage;
@@ -132,6 +150,7 @@ export class View {
     track.append(fill, handle);
     n.motion.append(track);
     n.slider = { fill, handle };
+    n.el.style.setProperty('--knob', `${Math.max(16, Math.min(72, n.layout.h * 0.9))}px`);
   }
 
   // ---- state to elements -----------------------------------------------------------
@@ -187,8 +206,9 @@ export class View {
       n.shape.style.borderColor = fill;
     }
     if (shape === 'rounded') n.shape.style.setProperty('--round', `${Math.max(4, m * 0.18)}px`);
-    n.label.textContent = sprite?.label || '';
-    n.label.style.fontSize = `${Math.max(14, Math.min(m * 0.32, 72))}px`;
+    const label = sprite?.label || '';
+    n.label.textContent = label;
+    n.label.style.fontSize = `${fitFont(label, w, h, Math.min(m * 0.32, 72))}px`;
   }
 
   renderText(path) {
@@ -199,8 +219,7 @@ export class View {
     n.text.hidden = !has;
     if (!has) return;
     n.text.textContent = st.text;
-    const len = Math.max(1, [...String(st.text)].length);
-    n.text.style.fontSize = `${Math.max(16, Math.min(n.layout.h * 0.45, (n.layout.w * 0.9) / (len * 0.62), 96))}px`;
+    n.text.style.fontSize = `${fitFont(String(st.text), n.layout.w, n.layout.h, Math.min(n.layout.h * 0.45, 96))}px`;
   }
 
   renderButton(path) {
