@@ -9,11 +9,20 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libcpp-httplib-dev libboost-dev
 )
-# Extra groups, asked for by name: "fuzz" (clang-15 for libFuzzer), "web" (browser tests).
+# Extra groups, asked for by name: "fuzz" (clang-15 for libFuzzer), "speech" (espeak-ng,
+# which renders the page's spoken lines), "web" (speech and the browser tests: chromium,
+# node and npm).
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang-15) ;;
-    web) packages+=(chromium nodejs npm) ;;
+    speech) packages+=(espeak-ng) ;;
+    web)
+      packages+=(chromium espeak-ng)
+      # A node installed otherwise (e.g. from its makers' packages, which bundle npm)
+      # is kept: Debian's npm would conflict with it.
+      command -v node >/dev/null 2>&1 || packages+=(nodejs)
+      command -v npm >/dev/null 2>&1 || packages+=(npm)
+      ;;
     *) echo "setup.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

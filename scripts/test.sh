@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, then the sanitizer build
-# (AddressSanitizer + UndefinedBehaviorSanitizer).
+# (AddressSanitizer + UndefinedBehaviorSanitizer), then the page's browser tests in
+# headless Chromium against the normal build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
+./scripts/setup.sh web
 jobs=$(nproc)
 
 cmake --preset default >/dev/null
@@ -13,3 +14,13 @@ ctest --preset default -j "$jobs"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+# Browser tests: the npm packages of web/package-lock.json (installed again only when the
+# lock file changed), on Debian's Chromium: Playwright downloads no browser.
+export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+cd web
+if [ ! -f node_modules/.toysim-lock ] || ! cmp -s package-lock.json node_modules/.toysim-lock; then
+  npm ci --no-audit --no-fund
+  cp package-lock.json node_modules/.toysim-lock
+fi
+npx playwright test

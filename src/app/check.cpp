@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "app/files.h"
+#include "app/session_script.h"
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
 #include "platform/script.h"
@@ -40,7 +41,7 @@ int run_check(const CheckOptions& options, std::ostream& out, std::ostream& err,
                 ++errors;
                 continue;
             }
-            ScriptParseResult s = parse_script(text, script_label(options.script), *r.scene, true);
+            SessionScriptResult s = parse_session_script(text, script_label(options.script), *r.scene, build.ok() ? &build.list : nullptr, true);
             for (const auto& e : s.errors) out << e << '\n';
             errors += static_cast<int>(s.errors.size());
         }

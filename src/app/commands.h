@@ -11,6 +11,9 @@
 namespace CLI {
 class App;
 }
+namespace ts {
+class Engine;
+}
 
 namespace ts::app {
 
@@ -26,7 +29,10 @@ struct PlayOptions {
     std::optional<double> until;
     int fps = 120;
     std::uint64_t seed = 0;
-    std::string format = "text";  // text | jsonl
+    std::string format = "text";  // text | jsonl | svg
+    // Frames start at fps and follow the target frame rate a component sets, as served
+    // frames do (replays of `toysim serve --record` sessions).
+    bool follow_frame_rate = false;
     std::string settings;         // settings file; "" keeps them in memory
     std::string build;            // build list; default: build.json beside the scene
 };
@@ -41,8 +47,13 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
 
 void setup_check(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, std::istream& in);
 void setup_play(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, std::istream& in);
+void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err);
 
-// The whole command line: `toysim check ...`, `toysim play ...`.
+// The frame step before the next frame: 1/target frame rate once a component set one,
+// else 1/`fps`. Served engines and replays of served sessions step this way.
+void follow_target_frame_rate(Engine& engine, int fps);
+
+// The whole command line: `toysim check ...`, `toysim play ...`, `toysim serve ...`.
 int toysim_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, std::istream& in);
 
 }  // namespace ts::app

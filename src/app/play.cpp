@@ -5,6 +5,8 @@
 
 #include "app/commands.h"
 #include "app/files.h"
+#include "app/session_script.h"
+#include "app/timeline_svg.h"
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
 #include "platform/script.h"
@@ -52,7 +54,47 @@ ValueMap input_payload(const ScriptInput& in, const std::string& problem) {
     return p;
 }
 
+// Where the run's entries go: the timeline printer, or the picture drawn at the end.
+class Output {
+public:
+    Output(std::ostream& out, TimelineFormat format, bool svg, std::size_t width) : printer_(out, format, width), svg_(svg), out_(out) {}
+    void header() {
+        if (!svg_) printer_.header();
+    }
+    void effect(const Effect& e) {
+        if (svg_) picture_.effect(e);
+        else printer_.effect(e);
+    }
+    void input(double time, std::int64_t frame, const std::string& target, const ValueMap& payload, const std::string& what) {
+        if (svg_) picture_.input(time, what, target);
+        else printer_.input(time, frame, target, payload);
+    }
+    void finish(const std::string& title, double end) {
+        if (svg_) picture_.write(out_, title, end);
+    }
+
+private:
+    TimelinePrinter printer_;
+    TimelineSvg picture_;
+    bool svg_;
+    std::ostream& out_;
+};
+
+std::string input_label(const ScriptInput& in) {
+    switch (in.kind) {
+        case ScriptInput::Kind::Call: return "call " + in.member;
+        case ScriptInput::Kind::Set: return "set " + in.member;
+        case ScriptInput::Kind::Network: return in.on ? "network on" : "network off";
+        default: return std::string(input_verb(in.kind));
+    }
+}
+
 }  // namespace
+
+void follow_target_frame_rate(Engine& engine, int fps) {
+    const int target = engine.app().target_frame_rate();
+    engine.set_step(1.0 / std::clamp(target > 0 ? target : fps, 1, 1000));
+}
 
 int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
     if (options.fps < 1 || options.fps > 10000) {
@@ -63,11 +105,11 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
         err << "toysim play: --until is a number of seconds, 0 or more\n";
         return 2;
     }
-    TimelineFormat format;
-    if (options.format == "text") format = TimelineFormat::Text;
-    else if (options.format == "jsonl") format = TimelineFormat::Jsonl;
-    else {
-        err << "toysim play: --format is text or jsonl\n";
+    TimelineFormat format = TimelineFormat::Text;
+    const bool svg = options.format == "svg";
+    if (options.format == "jsonl") format = TimelineFormat::Jsonl;
+    else if (options.format != "text" && !svg) {
+        err << "toysim play: --format is text, jsonl or svg\n";
         return 2;
     }
 
@@ -87,14 +129,14 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
         err << loaded.error() << '\n';
         return 1;
     }
-    Script script;
+    app::SessionScript script;
     if (!options.script.empty()) {
         std::string text;
         if (!read_script(options.script, in, text)) {
             err << script_label(options.script) << ": cannot read the file\n";
             return 1;
         }
-        ScriptParseResult parsed = parse_script(text, script_label(options.script), *loaded.scene);
+        app::SessionScriptResult parsed = parse_session_script(text, script_label(options.script), *loaded.scene, &build.list);
         if (!parsed.ok()) {
             err << parsed.errors.front() << '\n';
             return 1;
@@ -102,35 +144,57 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
         script = std::move(parsed.script);
     }
 
-    TimelinePrinter printer(out, format, longest_path(*loaded.scene));
-    printer.header();
-    const int sink = engine.trace().subscribe([&printer](const Effect& e) { printer.effect(e); });
+    Output output(out, format, svg, longest_path(*loaded.scene));
+    output.header();
+    const int sink = engine.trace().subscribe([&output](const Effect& e) { output.effect(e); });
 
     if (!options.settings.empty()) engine.set_settings(std::make_unique<SettingsStore>(options.settings));
     if (!build.list.scenes.empty()) use_build_list(engine, build.list);
+    const std::string title = "toysim play " + options.scene + (options.script.empty() ? "" : " --script " + script_label(options.script));
     engine.replace_scene(std::move(loaded.scene));
-    queue_script(engine, script, [&engine, &printer](const ScriptInput& input, const std::string& target, const std::string& problem) {
-        printer.input(engine.time(), engine.frame(), target, input_payload(input, problem));
-    });
+    queue_session_script(
+        engine, script,
+        [&engine, &output](const ScriptInput& input, const std::string& target, const std::string& problem) {
+            output.input(engine.time(), engine.frame(), target, input_payload(input, problem), input_label(input));
+        },
+        [&engine, &output](const app::SessionStep& s) {
+            output.input(engine.time(), engine.frame(), "", ValueMap{{"input", "ad"}, {"line", s.line}, {"ad", "close"}}, "ad close");
+        });
 
+    // Frames advance on a fixed step, or on the step the target frame rate gives.
+    auto prepare = [&] {
+        if (options.follow_frame_rate) follow_target_frame_rate(engine, options.fps);
+    };
+    auto run_until = [&](double seconds) {
+        if (engine.frames_run() == 0) {
+            prepare();
+            engine.step();
+        }
+        for (;;) {
+            prepare();
+            if (engine.scheduler().time_of(engine.frame() + 1) > seconds + 1e-9) break;
+            engine.step();
+        }
+    };
     if (options.until) {
-        engine.run_until(*options.until);
+        run_until(*options.until);
     } else {
         // The last input is delivered in the first frame at or after its time; then the
         // run goes on until 2 s after the last pending wait is due, within a limit.
         const double last = script.last_time();
-        const double step = 1.0 / options.fps;
-        engine.run_until(last + step);
+        run_until(last + 1.0 / options.fps);
         const double limit = last + kPlaySettleLimit + 2;
         double deadline = last + 2;
         for (;;) {
             const double due = engine.scheduler().latest_due_time();
             if (due >= 0) deadline = std::min(limit, std::max(deadline, due + 2));
+            prepare();
             if (engine.scheduler().time_of(engine.frame() + 1) > deadline + 1e-9) break;
             engine.step();
         }
     }
     engine.trace().unsubscribe(sink);
+    output.finish(title, engine.time());
     out.flush();
     return 0;
 }

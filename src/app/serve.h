@@ -1,0 +1,69 @@
+#pragma once
+// `toysim serve`: the scenes in real time behind a small HTTP API and the page in web/
+// (docs/serve-api.md).
+//
+// Threads: one engine thread runs every frame, on the clock, at the target frame rate
+// (60 per second until a component sets one); the HTTP threads only parse and validate
+// requests, queue touches for the engine thread, which hands them to the engine at the
+// start of its next frame, and read copies of the state it publishes after each frame.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/trace.h"
+
+namespace ts::app {
+
+struct ServeOptions {
+    int port = 8080;  // 0: any free port
+    std::string host = "127.0.0.1";
+    std::string scenes = "scenes";  // folder with build.json
+    std::string start;              // scene name; default: build index 0
+    std::string settings;           // settings file; "" keeps them in memory
+    std::string record;             // play script of every input that reaches the engine
+    std::string web;                // the page's folder; default: web/ here or beside the scenes folder
+    std::string speech_cache;       // default: default_speech_cache_dir()
+    std::string speech_program = "espeak-ng";
+    std::uint64_t seed = 0;
+    int fps = 60;  // frames per second until a component sets a target frame rate
+    bool list_scenes = false;  // print the build list's names in index order, and serve nothing
+    // Told of every effect on the engine thread (tests and benchmarks).
+    std::function<void(const Effect&)> observer;
+};
+
+inline constexpr std::size_t kMaxStreams = 32;
+inline constexpr std::size_t kMaxBodyBytes = 4096;
+// Larger than the stream limit: each event stream holds a thread for its whole life.
+inline constexpr std::size_t kServerThreads = kMaxStreams + 32;
+
+class ServeSession {
+public:
+    explicit ServeSession(ServeOptions options);
+    ~ServeSession();
+    ServeSession(const ServeSession&) = delete;
+    ServeSession& operator=(const ServeSession&) = delete;
+
+    // Reads the build list and the first scene and opens the record file: "" or one error line.
+    std::string open();
+    // Starts the engine thread and the server: "" or what went wrong.
+    std::string start();
+    // Stops the server, then the engine; closes every stream. Idempotent.
+    void stop();
+
+    int port() const;
+    std::string address() const;  // "http://127.0.0.1:8080/"
+    bool quit_requested() const;  // a component asked the application to quit
+    std::int64_t frames_run() const;
+    std::size_t streams() const;
+    double game_time() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Runs until SIGINT or SIGTERM (or the application quits): 0, or 1 when it could not start.
+int run_serve(const ServeOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace ts::app

@@ -1,0 +1,407 @@
+// The HTTP side of `toysim serve` (docs/serve-api.md). The only file that includes
+// cpp-httplib; requests are parsed and checked here, and only touches that pass reach
+// the engine thread's queue.
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include "app/serve.h"
+#include "app/serve_hub.h"
+#include "app/speech.h"
+#include "platform/json_value.h"
+
+namespace ts::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kStreamTick = std::chrono::seconds(2);  // idle streams get a tick this often
+constexpr std::uintmax_t kMaxStaticFile = 16u << 20;
+constexpr std::size_t kMaxPath = 1024;
+
+void json_error(httplib::Response& res, int status, const std::string& message) {
+    res.status = status;
+    res.set_content("{\"error\":" + Value(message).to_json() + "}", "application/json");
+}
+
+void json_ok(httplib::Response& res, const std::string& body, int status = 200) {
+    res.status = status;
+    res.set_content(body, "application/json");
+    res.set_header("Cache-Control", "no-store");
+}
+
+bool is_loopback(const std::string& host) {
+    return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
+}
+
+std::string host_in_url(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
+
+const char* mime_for(const fs::path& p) {
+    static const std::pair<const char*, const char*> types[] = {
+        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"}, {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},   {".svg", "image/svg+xml"},                 {".png", "image/png"},
+        {".ico", "image/x-icon"},              {".json", "application/json"},             {".wav", "audio/wav"},
+        {".txt", "text/plain; charset=utf-8"}, {".woff2", "font/woff2"}};
+    const std::string ext = p.extension().string();
+    for (const auto& [e, m] : types)
+        if (ext == e) return m;
+    return nullptr;
+}
+
+// Folders and files in web/ that belong to its tests and tools, not to the page.
+bool private_name(std::string_view first) {
+    return first == "node_modules" || first == "tests" || first == "test-results" || first == "playwright-report" ||
+           first == "package.json" || first == "package-lock.json" || first == "playwright.config.js";
+}
+
+}  // namespace
+
+struct ServeSession::Impl {
+    ServeOptions options;
+    fs::path web_root;  // canonical
+    std::unique_ptr<ServedEngine> engine;
+    std::unique_ptr<SpeechCache> speech;
+    httplib::Server server;
+    std::thread server_thread;
+    std::atomic<bool> stopping{false};
+    bool started = false;
+    int port = 0;
+
+    Hub& hub() { return engine->hub(); }
+    void routes();
+    bool allowed_host(const httplib::Request& req) const;
+    void serve_static(const httplib::Request& req, httplib::Response& res) const;
+    void touch(const httplib::Request& req, httplib::Response& res);
+    void ad_close(const httplib::Request& req, httplib::Response& res);
+    void events(const httplib::Request& req, httplib::Response& res);
+    void speech_clip(const httplib::Request& req, httplib::Response& res);
+};
+
+ServeSession::ServeSession(ServeOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+
+ServeSession::~ServeSession() { stop(); }
+
+std::string ServeSession::open() {
+    Impl& s = *impl_;
+    fs::path web = s.options.web;
+    if (web.empty()) {
+        web = "web";
+        if (!fs::is_regular_file(web / "index.html")) web = fs::path(s.options.scenes).parent_path() / "web";
+    }
+    std::error_code ec;
+    s.web_root = fs::canonical(web, ec);
+    if (ec || !fs::is_regular_file(s.web_root / "index.html", ec))
+        return "no page in " + web.string() + " (a folder with index.html; give it with --web)";
+    s.speech = std::make_unique<SpeechCache>(s.options.speech_cache.empty() ? default_speech_cache_dir() : s.options.speech_cache,
+                                             s.options.speech_program);
+    s.engine = std::make_unique<ServedEngine>(s.options);
+    return s.engine->open();
+}
+
+std::string ServeSession::start() {
+    Impl& s = *impl_;
+    if (!s.engine) return "the session is not open";
+    // A page that goes away mid-write must cost a failed write, not the process.
+    ::signal(SIGPIPE, SIG_IGN);
+    s.routes();
+    s.server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    s.server.set_payload_max_length(kMaxBodyBytes);
+    s.server.set_read_timeout(5, 0);
+    s.server.set_write_timeout(5, 0);
+    // An idle keep-alive connection holds a thread, and stopping waits for it.
+    s.server.set_keep_alive_timeout(1);
+    s.server.set_tcp_nodelay(true);
+    if (s.options.port == 0) {
+        s.port = s.server.bind_to_any_port(s.options.host);
+        if (s.port <= 0) return "cannot listen on " + s.options.host + ": " + std::strerror(errno);
+    } else {
+        if (!s.server.bind_to_port(s.options.host, s.options.port))
+            return "cannot listen on " + s.options.host + ":" + std::to_string(s.options.port) + ": " + std::strerror(errno) +
+                   " (another program may use the port; choose one with --port)";
+        s.port = s.options.port;
+    }
+    s.engine->start();
+    s.server_thread = std::thread([&s] { s.server.listen_after_bind(); });
+    s.started = true;
+    return {};
+}
+
+void ServeSession::stop() {
+    Impl& s = *impl_;
+    if (s.stopping.exchange(true)) return;
+    if (s.started) {
+        s.hub().close_all();  // streams end at once and free their threads
+        s.server.stop();
+        if (s.server_thread.joinable()) s.server_thread.join();
+    }
+    if (s.engine) s.engine->stop();
+}
+
+int ServeSession::port() const { return impl_->port; }
+std::string ServeSession::address() const {
+    return "http://" + host_in_url(impl_->options.host) + ":" + std::to_string(impl_->port) + "/";
+}
+bool ServeSession::quit_requested() const { return impl_->engine && impl_->engine->quit_requested(); }
+std::int64_t ServeSession::frames_run() const { return impl_->engine ? impl_->engine->frames_run() : 0; }
+std::size_t ServeSession::streams() const { return impl_->engine ? impl_->engine->hub().streams() : 0; }
+double ServeSession::game_time() const { return impl_->engine ? impl_->engine->hub().time() : 0; }
+
+// ---- requests ----------------------------------------------------------------------
+
+bool ServeSession::Impl::allowed_host(const httplib::Request& req) const {
+    // A page on another site must not reach a loopback server through a name that
+    // resolves to it, nor post to it from its own origin.
+    const std::string host = req.get_header_value("Host");
+    if (is_loopback(options.host)) {
+        const std::string p = ":" + std::to_string(port);
+        if (host != "127.0.0.1" + p && host != "localhost" + p && host != "[::1]" + p && host != options.host + p) return false;
+    }
+    if (req.method == "POST" && req.has_header("Origin") && req.get_header_value("Origin") != "http://" + host) return false;
+    return true;
+}
+
+void ServeSession::Impl::routes() {
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (allowed_host(req)) return httplib::Server::HandlerResponse::Unhandled;
+        json_error(res, 403, "requests come from the page on this server only");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        if (res.status == 413) json_error(res, 413, "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes");
+        else if (res.status == 404) json_error(res, 404, "not found");
+        else json_error(res, res.status, "the request was refused");
+    });
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        json_error(res, 500, "the server failed on this request");
+    });
+
+    server.Get("/api/build", [this](const httplib::Request&, httplib::Response& res) { json_ok(res, hub().build_json()); });
+    server.Get("/api/scene", [this](const httplib::Request&, httplib::Response& res) { json_ok(res, hub().scene_json()); });
+    server.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) { json_ok(res, hub().state_json()); });
+    server.Get("/api/timeline.svg", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(hub().timeline_svg(), "image/svg+xml");
+        res.set_header("Cache-Control", "no-store");
+    });
+    server.Get("/api/events", [this](const httplib::Request& req, httplib::Response& res) { events(req, res); });
+    server.Get(R"(/api/speech/([0-9a-f]{16})\.wav)", [this](const httplib::Request& req, httplib::Response& res) { speech_clip(req, res); });
+    server.Post("/api/touch", [this](const httplib::Request& req, httplib::Response& res) { touch(req, res); });
+    server.Post("/api/ad/close", [this](const httplib::Request& req, httplib::Response& res) { ad_close(req, res); });
+    server.Get("/api/.*", [](const httplib::Request&, httplib::Response& res) { json_error(res, 404, "no such API"); });
+    server.Post(".*", [](const httplib::Request&, httplib::Response& res) { json_error(res, 404, "no such API"); });
+    server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve_static(req, res); });
+}
+
+void ServeSession::Impl::serve_static(const httplib::Request& req, httplib::Response& res) const {
+    // req.path is percent-decoded once; every step is checked on that text, and the
+    // file's canonical path (symbolic links resolved) must lie inside the page's folder.
+    std::string rel = req.path;
+    if (rel.empty() || rel.front() != '/' || rel.find('\0') != std::string::npos || rel.find('\\') != std::string::npos)
+        return json_error(res, 404, "not found");
+    if (rel == "/") rel = "/index.html";
+    std::vector<std::string_view> steps;
+    std::string_view rest = std::string_view(rel).substr(1);
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        std::string_view step = rest.substr(0, slash);
+        if (step.empty() || step.front() == '.') return json_error(res, 404, "not found");  // "..", ".", hidden files, "//"
+        steps.push_back(step);
+        rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+    }
+    if (steps.empty() || private_name(steps.front()) || rel.back() == '/') return json_error(res, 404, "not found");
+    std::error_code ec;
+    const fs::path file = fs::canonical(web_root / fs::path(rel.substr(1)), ec);
+    if (ec) return json_error(res, 404, "not found");
+    const std::string root = web_root.string() + "/";
+    if (file.string().compare(0, root.size(), root) != 0) return json_error(res, 404, "not found");
+    const char* mime = mime_for(file);
+    if (!mime || !fs::is_regular_file(file, ec) || fs::file_size(file, ec) > kMaxStaticFile) return json_error(res, 404, "not found");
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream body;
+    body << in.rdbuf();
+    if (!in) return json_error(res, 404, "not found");
+    res.set_content(std::move(body).str(), mime);
+    res.set_header("Cache-Control", "no-cache");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    if (std::string_view(mime).rfind("text/html", 0) == 0)
+        res.set_header("Content-Security-Policy",
+                       "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; media-src 'self' blob:; "
+                       "object-src 'none'; base-uri 'none'; frame-ancestors 'none'");
+}
+
+namespace {
+
+// A touch body: {"kind": "down"|"up"|"click"|"drag", "path": "Canvas/Button"[, "value": 0.5]}.
+std::string parse_touch(const std::string& body, TouchRequest& t) {
+    JsonError jerr;
+    auto v = parse_json(body, &jerr);
+    if (!v) return "the body is not JSON: " + jerr.message;
+    if (!v->is_map()) return "the body is a JSON object {\"kind\": ..., \"path\": ...}";
+    const Value* kind = nullptr;
+    const Value* path = nullptr;
+    const Value* value = nullptr;
+    for (const auto& [k, x] : v->as_map()) {
+        if (k == "kind") kind = &x;
+        else if (k == "path") path = &x;
+        else if (k == "value") value = &x;
+        else return "unknown member \"" + k + "\" (a touch has kind, path and, for drag, value)";
+    }
+    if (!kind || !kind->is_string()) return "kind is one of down, up, click, drag";
+    const std::string& k = kind->as_string();
+    if (k == "down") t.kind = TouchRequest::Kind::Down;
+    else if (k == "up") t.kind = TouchRequest::Kind::Up;
+    else if (k == "click") t.kind = TouchRequest::Kind::Click;
+    else if (k == "drag") t.kind = TouchRequest::Kind::Drag;
+    else return "kind is one of down, up, click, drag, got \"" + k + "\"";
+    if (!path || !path->is_string() || path->as_string().empty()) return "path is the object's path, a non-empty text";
+    if (path->as_string().size() > kMaxPath) return "path is longer than " + std::to_string(kMaxPath) + " bytes";
+    t.path = path->as_string();
+    if (t.kind == TouchRequest::Kind::Drag) {
+        if (!value || !value->is_number() || !std::isfinite(value->as_number()) || value->as_number() < 0 || value->as_number() > 1)
+            return "drag needs value, the slider's position from 0 to 1";
+        t.value = value->as_number();
+    } else if (value) {
+        return "only drag takes a value";
+    }
+    return {};
+}
+
+bool json_body(const httplib::Request& req) {
+    const std::string type = req.get_header_value("Content-Type");
+    return type.rfind("application/json", 0) == 0;
+}
+
+}  // namespace
+
+void ServeSession::Impl::touch(const httplib::Request& req, httplib::Response& res) {
+    if (!json_body(req)) return json_error(res, 415, "a touch is sent as application/json");
+    TouchRequest t;
+    if (std::string bad = parse_touch(req.body, t); !bad.empty()) return json_error(res, 400, bad);
+    if (std::string bad = hub().check(t); !bad.empty()) return json_error(res, 400, bad);
+    engine->submit(t);
+    json_ok(res, "{\"accepted\":true}", 202);
+}
+
+void ServeSession::Impl::ad_close(const httplib::Request& req, httplib::Response& res) {
+    if (!req.body.empty()) {
+        if (!json_body(req)) return json_error(res, 415, "the body, when there is one, is application/json");
+        auto v = parse_json(req.body);
+        if (!v || !v->is_map() || !v->as_map().empty()) return json_error(res, 400, "closing the advertisement takes no members: {}");
+    }
+    if (!hub().ad_on_screen()) return json_error(res, 409, "no advertisement is on screen");
+    TouchRequest t;
+    t.kind = TouchRequest::Kind::AdClose;
+    engine->submit(t);
+    json_ok(res, "{\"accepted\":true}", 202);
+}
+
+void ServeSession::Impl::events(const httplib::Request&, httplib::Response& res) {
+    std::shared_ptr<StreamClient> c = hub().connect(kMaxStreams);
+    if (!c)
+        return json_error(res, 503, stopping ? "the server is stopping"
+                                             : "too many event streams open (at most " + std::to_string(kMaxStreams) + ")");
+    Hub* h = &hub();
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Accel-Buffering", "no");
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [c, h](std::size_t, httplib::DataSink& sink) {
+            std::deque<std::string> out;
+            {
+                std::unique_lock lock(c->m);
+                // Wait with a limit: an idle stream writes a tick, and a page that has gone
+                // fails that write and frees the thread.
+                c->cv.wait_for(lock, kStreamTick, [&] { return !c->queue.empty() || c->closed; });
+                if (c->closed) {
+                    lock.unlock();
+                    sink.done();
+                    return true;
+                }
+                out.swap(c->queue);
+                c->bytes = 0;
+            }
+            std::string text;
+            if (out.empty()) text = h->tick_message();
+            for (const auto& m : out) text += m;
+            return sink.write(text.data(), text.size());
+        },
+        [c, h](bool) { h->disconnect(c); });
+}
+
+void ServeSession::Impl::speech_clip(const httplib::Request& req, httplib::Response& res) {
+    const std::string key = req.matches[1];
+    std::optional<SpeechLine> line = hub().speech(key);
+    if (!line) return json_error(res, 404, "no spoken line with that key in the scenes served");
+    SpeechCache::Result r = speech->render(line->text, line->voice);
+    if (!r.file) return json_error(res, 503, "the line cannot be spoken: " + r.error);
+    std::ifstream in(*r.file, std::ios::binary);
+    std::ostringstream body;
+    body << in.rdbuf();
+    res.set_content(std::move(body).str(), "audio/wav");
+    res.set_header("Cache-Control", "max-age=86400");
+}
+
+// ---- the command -------------------------------------------------------------------
+
+int run_serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.list_scenes) {
+        BuildListResult build = load_build_list((fs::path(options.scenes) / "build.json").string());
+        if (!build.ok()) {
+            err << "toysim serve: " << build.issues.front().line() << '\n';
+            return 1;
+        }
+        for (const auto& s : build.list.scenes) out << s.name << '\n';
+        return 0;
+    }
+    // Every thread started from here blocks the stop signals; this one waits for them.
+    sigset_t stop_signals, old;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, &old);
+    int code = 0;
+    {
+        ServeSession session(options);
+        std::string problem = session.open();
+        if (problem.empty()) {
+            if (!is_loopback(options.host))
+                err << "toysim serve: warning: listening on " << options.host
+                    << " makes the simulator reachable from other machines, and nothing checks who they are\n";
+            problem = session.start();
+        }
+        if (!problem.empty()) {
+            err << "toysim serve: " << problem << '\n';
+            code = 1;
+        } else {
+            out << "toysim serve: open " << session.address() << " (Ctrl-C stops)" << std::endl;
+            for (;;) {
+                const timespec wait{0, 200'000'000};
+                const int sig = sigtimedwait(&stop_signals, nullptr, &wait);
+                if (sig == SIGINT || sig == SIGTERM) {
+                    out << "toysim serve: stopping" << std::endl;
+                    break;
+                }
+                if (session.quit_requested()) {
+                    out << "toysim serve: the application quit" << std::endl;
+                    break;
+                }
+            }
+            session.stop();
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return code;
+}
+
+}  // namespace ts::app

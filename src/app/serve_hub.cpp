@@ -1,0 +1,410 @@
+#include "app/serve_hub.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+
+#include "app/commands.h"
+#include "app/scene_description.h"
+#include "app/session_script.h"
+#include "app/speech.h"
+#include "platform/slider.h"
+
+namespace ts::app {
+
+namespace {
+
+std::string effect_json(const Effect& e) {
+    return Value(ValueMap{{"seq", static_cast<std::int64_t>(e.sequence)},
+                          {"frame", e.frame},
+                          {"t", e.time},
+                          {"kind", e.kind},
+                          {"target", e.target},
+                          {"payload", e.payload}})
+        .to_json();
+}
+
+std::string join(const std::deque<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        out += items[i];
+    }
+    return out + "]";
+}
+
+// The served engine's date and time: the start of the session plus game time, so the
+// clock and the frames agree; recorded sessions start at the play epoch so that a replay
+// reads the very same clock.
+class SessionClock : public WallClock {
+public:
+    SessionClock(const Engine& e, double epoch) : engine_(e), epoch_(epoch) {}
+    double now() const override { return epoch_ + engine_.time(); }
+
+private:
+    const Engine& engine_;
+    double epoch_;
+};
+
+}  // namespace
+
+// ---- hub ---------------------------------------------------------------------------
+
+void Hub::push_locked(const std::string& message) {
+    for (const auto& c : clients_) {
+        std::lock_guard lock(c->m);
+        if (c->closed) continue;
+        c->bytes += message.size();
+        if (c->bytes > kClientQueueBytes) {
+            c->closed = true;
+            c->queue.clear();
+        } else {
+            c->queue.push_back(message);
+        }
+        c->cv.notify_one();
+    }
+}
+
+void Hub::publish(std::vector<Published>& batch, double time, std::int64_t frame) {
+    set_clock(time, frame);
+    std::lock_guard lock(m_);
+    for (auto& p : batch) {
+        if (!p.input.empty()) {
+            picture_.input(p.effect.time, p.input, p.effect.target);
+            push_locked("event: input\ndata: " +
+                        Value(ValueMap{{"t", p.effect.time}, {"frame", p.effect.frame}, {"input", p.input}, {"target", p.effect.target}}).to_json() +
+                        "\n\n");
+            continue;
+        }
+        picture_.effect(p.effect);
+        if (p.scene) {
+            scene_ = p.scene;
+            state_ = p.scene->seed;
+            state_.apply(p.effect);
+            push_locked("event: scene\ndata: {\"seq\":" + std::to_string(p.effect.sequence) + ",\"scene\":" + scene_->description +
+                        ",\"state\":" + state_.to_value(p.effect.time).to_json() + "}\n\n");
+        } else {
+            state_.apply(p.effect);
+        }
+        std::string json = effect_json(p.effect);
+        if (p.effect.kind.rfind("log.", 0) == 0) {
+            log_.push_back(json);
+            if (log_.size() > kLogHistory) log_.pop_front();
+        }
+        push_locked("id: " + std::to_string(p.effect.sequence) + "\nevent: effect\ndata: " + json + "\n\n");
+        history_.push_back(std::move(json));
+        if (history_.size() > kHistory) history_.pop_front();
+    }
+}
+
+void Hub::add_speech(const std::string& key, SpeechLine line) {
+    std::lock_guard lock(speech_m_);
+    speech_.emplace(key, std::move(line));
+}
+
+std::optional<SpeechLine> Hub::speech(const std::string& key) const {
+    std::lock_guard lock(speech_m_);
+    auto it = speech_.find(key);
+    if (it == speech_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string Hub::check(const TouchRequest& t) const {
+    std::lock_guard lock(m_);
+    if (!state_.find(t.path)) return "no object at " + t.path + " in scene " + state_.scene();
+    if (t.kind == TouchRequest::Kind::Drag && (!scene_ || !scene_->sliders.count(t.path))) return "object " + t.path + " has no Slider";
+    return {};
+}
+
+bool Hub::ad_on_screen() const {
+    std::lock_guard lock(m_);
+    return state_.ad().has_value();
+}
+
+std::string Hub::snapshot_locked() const {
+    const std::uint64_t seq = state_.sequence();
+    return "id: " + std::to_string(seq) + "\nevent: snapshot\ndata: {\"seq\":" + std::to_string(seq) +
+           ",\"time\":" + Value(time()).to_json() + ",\"frame\":" + std::to_string(frame()) + ",\"build\":" + build_json_ +
+           ",\"scene\":" + (scene_ ? scene_->description : std::string("null")) + ",\"state\":" + state_.to_value(time()).to_json() +
+           ",\"history\":" + join(history_) + ",\"log\":" + join(log_) + "}\n\n";
+}
+
+std::shared_ptr<StreamClient> Hub::connect(std::size_t limit) {
+    std::lock_guard lock(m_);
+    if (closed_ || clients_.size() >= limit) return nullptr;
+    auto c = std::make_shared<StreamClient>();
+    std::string first = snapshot_locked();
+    c->bytes = first.size();
+    c->queue.push_back(std::move(first));
+    clients_.push_back(c);
+    return c;
+}
+
+void Hub::disconnect(const std::shared_ptr<StreamClient>& c) {
+    {
+        std::lock_guard lock(m_);
+        std::erase(clients_, c);
+    }
+    std::lock_guard lock(c->m);
+    c->closed = true;
+    c->cv.notify_all();
+}
+
+void Hub::close_all() {
+    std::lock_guard lock(m_);
+    closed_ = true;
+    for (const auto& c : clients_) {
+        std::lock_guard cl(c->m);
+        c->closed = true;
+        c->cv.notify_all();
+    }
+    clients_.clear();
+}
+
+std::size_t Hub::streams() const {
+    std::lock_guard lock(m_);
+    return clients_.size();
+}
+
+std::string Hub::scene_json() const {
+    std::lock_guard lock(m_);
+    return scene_ ? scene_->description : "null";
+}
+
+std::string Hub::state_json() const {
+    std::lock_guard lock(m_);
+    return state_.to_value(time()).to_json();
+}
+
+std::string Hub::timeline_svg() const {
+    std::ostringstream out;
+    std::lock_guard lock(m_);
+    picture_.write(out, "toysim serve: the session so far", time());
+    return std::move(out).str();
+}
+
+std::string Hub::tick_message() const {
+    return "event: tick\ndata: {\"time\":" + Value(time()).to_json() + ",\"frame\":" + std::to_string(frame()) + "}\n\n";
+}
+
+// ---- engine thread -----------------------------------------------------------------
+
+ServedEngine::ServedEngine(const ServeOptions& options) : options_(options) {}
+
+ServedEngine::~ServedEngine() {
+    stop();
+    if (sink_) engine_.trace().unsubscribe(sink_);
+}
+
+std::string ServedEngine::open() {
+    namespace fs = std::filesystem;
+    const std::string build_file = (fs::path(options_.scenes) / "build.json").string();
+    BuildListResult build = load_build_list(build_file);
+    if (!build.ok()) return build.issues.front().line();
+    build_ = std::move(build.list);
+    if (build_.scenes.empty()) return build_file + ": the build list names no scene";
+    const BuildEntry* entry = options_.start.empty() ? &build_.scenes.front() : build_.by_name(options_.start);
+    if (!entry) {
+        std::string names;
+        for (const auto& n : build_.names()) names += (names.empty() ? "" : ", ") + n;
+        return "no scene named " + options_.start + " in " + build_file + " (it has " + names + ")";
+    }
+    start_file_ = entry->path;
+
+    ValueList scenes;
+    for (const auto& s : build_.scenes) scenes.push_back(ValueMap{{"index", s.index}, {"name", s.name}, {"file", s.file}});
+    hub_ = std::make_unique<Hub>(Value(ValueMap{{"scenes", std::move(scenes)}, {"start", entry->name}}).to_json());
+
+    engine_.set_step(1.0 / std::clamp(options_.fps, 1, 1000));
+    engine_.random().seed(options_.seed);
+    const double epoch = options_.record.empty()
+                             ? std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()
+                             : kPlayEpoch;
+    engine_.set_wall_clock(std::make_unique<SessionClock>(engine_, epoch));
+    sink_ = engine_.trace().subscribe([this](const Effect& e) { on_effect(e); });
+    if (!options_.settings.empty()) engine_.set_settings(std::make_unique<SettingsStore>(options_.settings));
+    use_build_list(engine_, build_);
+
+    SceneLoadResult loaded = build_scene_from_file(engine_, entry->path, entry->name);
+    if (!loaded.ok()) return loaded.error();
+
+    if (!options_.record.empty()) {
+        record_.open(options_.record, std::ios::out | std::ios::trunc);
+        if (!record_) return options_.record + ": cannot write the record file";
+        record_ << "# toysim serve session: every input that reached the engine, at the game time of its frame.\n"
+                << "# Replay: toysim play " << Value(entry->path).to_json() << " --build " << Value(build_file).to_json() << " --fps "
+                << std::clamp(options_.fps, 1, 1000) << " --follow-frame-rate --seed " << options_.seed << " --script "
+                << Value(options_.record).to_json() << "\n";
+        if (!options_.settings.empty())
+            record_ << "# The settings store was read from " << options_.settings
+                    << " at the start; replay with --settings on a copy of it as it was then.\n";
+        record_.flush();
+    }
+    engine_.replace_scene(std::move(loaded.scene));
+    flush();
+    return {};
+}
+
+std::string ServedEngine::speech_url(const std::string& text, const std::string& voice) {
+    const std::string key = SpeechCache::key(text, voice);
+    hub_->add_speech(key, {text, voice});
+    return "/api/speech/" + key + ".wav";
+}
+
+void ServedEngine::on_effect(const Effect& e) {
+    if (options_.observer) options_.observer(e);
+    if (e.kind != "scene.load") {
+        batch_.push_back({e, nullptr, {}});
+        return;
+    }
+    auto load = std::make_shared<SceneLoad>();
+    load->description = describe_scene(engine_, [this](const std::string& t, const std::string& v) { return speech_url(t, v); }).to_json();
+    load->seed = StateSnapshot::seed(engine_);
+    engine_.for_each_loaded_object([&](Object& o) {
+        if (o.find_component<Slider>()) load->sliders.insert(o.path());
+    });
+    batch_.push_back({e, std::move(load), {}});
+    // A touch loaded another scene: the lines after this are checked against it on replay.
+    if (!initial_scene_) record(scene_line(e.time, e.text("scene")));
+    initial_scene_ = false;
+}
+
+void ServedEngine::flush() {
+    if (batch_.empty()) return;
+    hub_->publish(batch_, engine_.time(), engine_.frame());
+    batch_.clear();
+}
+
+void ServedEngine::record(const std::string& line) {
+    if (!record_.is_open()) return;
+    record_ << line << '\n';
+    record_.flush();
+}
+
+void ServedEngine::write_footer() {
+    if (!record_.is_open()) return;
+    record_ << "# ended at " << script_time(engine_.time()) << " s (frame " << engine_.frame() << "); replay with --until "
+            << script_time(engine_.time()) << " for the same length\n";
+    record_.close();
+}
+
+void ServedEngine::start() {
+    {
+        std::lock_guard lock(wake_m_);
+        stopping_ = false;
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+void ServedEngine::stop() {
+    {
+        std::lock_guard lock(wake_m_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+        write_footer();
+    }
+}
+
+void ServedEngine::submit(TouchRequest t) {
+    std::lock_guard lock(input_m_);
+    inputs_.push_back(std::move(t));
+}
+
+void ServedEngine::run() {
+    using clock = std::chrono::steady_clock;
+    auto next = clock::now();
+    std::vector<TouchRequest> due;
+    for (;;) {
+        {
+            std::lock_guard lock(wake_m_);
+            if (stopping_) break;
+        }
+        int fps = engine_.app().target_frame_rate();
+        if (fps <= 0) fps = options_.fps;
+        fps = std::clamp(fps, 1, 1000);
+        engine_.set_step(1.0 / fps);
+
+        {
+            std::lock_guard lock(input_m_);
+            due.swap(inputs_);
+        }
+        // Touches that arrived during the last frame go to the next one, in arrival order.
+        const double at = engine_.frames_run() == 0 ? 0.0 : engine_.scheduler().time_of(engine_.frame() + 1);
+        for (auto& t : due) engine_.queue_input(at, [this, t] { deliver(t); });
+        due.clear();
+
+        engine_.step();
+        ++frames_;
+        hub_->set_clock(engine_.time(), engine_.frame());
+        flush();
+        if (engine_.app().quit_requested()) {
+            quit_ = true;
+            break;
+        }
+
+        next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
+        const auto now = clock::now();
+        // Far behind (a stalled machine, a stopped process): go on from now rather than
+        // racing through the missed frames.
+        if (now - next > std::chrono::milliseconds(250)) next = now;
+        std::unique_lock lock(wake_m_);
+        wake_.wait_until(lock, next, [this] { return stopping_; });
+    }
+}
+
+void ServedEngine::note_input(std::string what, const std::string& target) {
+    Published p;
+    p.effect.time = engine_.time();
+    p.effect.frame = engine_.frame();
+    p.effect.target = target;
+    p.input = std::move(what);
+    batch_.push_back(std::move(p));
+}
+
+void ServedEngine::deliver(const TouchRequest& t) {
+    const double now = engine_.time();
+    if (t.kind == TouchRequest::Kind::AdClose) {
+        if (!engine_.ads().shown()) return;
+        record(ad_close_line(now));
+        note_input("ad close", "");
+        engine_.ads().close_shown();
+        return;
+    }
+    // The object may have gone between the check and this frame: then nothing happens.
+    Object* o = engine_.find_object(t.path);
+    if (!o || o->destroyed() || o->path() != t.path) return;
+    switch (t.kind) {
+        case TouchRequest::Kind::Down:
+            record(touch_line(now, "down", t.path));
+            note_input("down", t.path);
+            engine_.pointer_down(*o);
+            break;
+        case TouchRequest::Kind::Up:
+            record(touch_line(now, "up", t.path));
+            note_input("up", t.path);
+            engine_.pointer_up(*o);
+            break;
+        case TouchRequest::Kind::Click:
+            record(touch_line(now, "click", t.path));
+            note_input("click", t.path);
+            engine_.click(*o);
+            break;
+        case TouchRequest::Kind::Drag: {
+            Slider* s = o->find_component<Slider>();
+            if (!s) return;
+            const float v = s->minValue + static_cast<float>(t.value) * (s->maxValue - s->minValue);
+            const Value arg = static_cast<double>(v);
+            record(call_line(now, "Slider", t.path, "SetValue", arg));
+            note_input("drag " + script_time(v), t.path);
+            engine_.invoke(*s, "SetValue", arg);
+            break;
+        }
+        case TouchRequest::Kind::AdClose: break;
+    }
+}
+
+}  // namespace ts::app

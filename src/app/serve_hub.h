@@ -1,0 +1,165 @@
+#pragma once
+// The two halves of `toysim serve` that know nothing of HTTP: the engine thread, and the
+// hub where it publishes what the HTTP threads may read (a copy of the current state,
+// the scene description, each page's queue of stream messages).
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "app/serve.h"
+#include "app/state_snapshot.h"
+#include "app/timeline_svg.h"
+#include "platform/engine.h"
+#include "platform/scene_loader.h"
+
+namespace ts::app {
+
+struct TouchRequest {
+    enum class Kind { Down, Up, Click, Drag, AdClose };
+    Kind kind = Kind::Click;
+    std::string path;
+    double value = 0;  // drag: the slider's position, 0 to 1
+};
+
+// One page's event stream: messages in order, bounded; a page that falls too far behind
+// is closed and gets a fresh snapshot when it reconnects, so no other page waits for it.
+struct StreamClient {
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::string> queue;
+    std::size_t bytes = 0;
+    bool closed = false;
+};
+
+struct SpeechLine {
+    std::string text, voice;
+};
+
+// A scene as it loaded: what the page draws it from, and its state before its creation hooks.
+struct SceneLoad {
+    std::string description;  // JSON
+    StateSnapshot seed;
+    std::unordered_set<std::string> sliders;  // objects with a Slider
+};
+
+struct Published {
+    Effect effect;                           // an input's time, frame and target when `input` is set
+    std::shared_ptr<const SceneLoad> scene;  // set on a scene.load
+    std::string input;                       // an input that reached the engine: "down", "ad close", ...
+};
+
+class Hub {
+public:
+    static constexpr std::size_t kHistory = 300;  // effects a new page sees in its timeline
+    static constexpr std::size_t kLogHistory = 100;
+    static constexpr std::size_t kClientQueueBytes = 8u << 20;
+
+    explicit Hub(std::string build_json) : build_json_(std::move(build_json)) {}
+
+    // ---- engine thread ----
+    void publish(std::vector<Published>& batch, double time, std::int64_t frame);
+    void set_clock(double time, std::int64_t frame) {
+        time_.store(time);
+        frame_.store(frame);
+    }
+    void add_speech(const std::string& key, SpeechLine line);
+
+    // ---- HTTP threads ----
+    // What is wrong with a touch on an object of the current scene, or "".
+    std::string check(const TouchRequest& t) const;
+    bool ad_on_screen() const;
+    // A new stream whose first message is a snapshot, or null when `limit` streams are
+    // open or the hub was closed.
+    std::shared_ptr<StreamClient> connect(std::size_t limit);
+    void disconnect(const std::shared_ptr<StreamClient>& c);
+    // Ends every stream, and refuses new ones from now on.
+    void close_all();
+    std::size_t streams() const;
+    std::string build_json() const { return build_json_; }
+    std::string scene_json() const;
+    std::string state_json() const;
+    std::optional<SpeechLine> speech(const std::string& key) const;
+    double time() const { return time_.load(); }
+    std::int64_t frame() const { return frame_.load(); }
+    std::string tick_message() const;
+    std::string timeline_svg() const;
+
+private:
+    std::string snapshot_locked() const;
+    void push_locked(const std::string& message);
+
+    const std::string build_json_;
+    mutable std::mutex m_;
+    std::shared_ptr<const SceneLoad> scene_;
+    StateSnapshot state_;
+    std::deque<std::string> history_, log_;
+    TimelineSvg picture_{4000};
+    std::vector<std::shared_ptr<StreamClient>> clients_;
+    bool closed_ = false;  // the server is stopping: no new streams
+    std::atomic<double> time_{0};
+    std::atomic<std::int64_t> frame_{0};
+
+    mutable std::mutex speech_m_;
+    std::unordered_map<std::string, SpeechLine> speech_;
+};
+
+// The engine, its scenes and its thread.
+class ServedEngine {
+public:
+    explicit ServedEngine(const ServeOptions& options);
+    ~ServedEngine();
+
+    // The build list, the first scene, the record file: "" or one error line. The hub
+    // exists once it succeeded.
+    std::string open();
+    void start();
+    void stop();
+    // Any thread: queued for the start of the next frame.
+    void submit(TouchRequest t);
+
+    Hub& hub() { return *hub_; }
+    bool quit_requested() const { return quit_.load(); }
+    std::int64_t frames_run() const { return frames_.load(); }
+
+private:
+    void run();
+    void deliver(const TouchRequest& t);
+    void note_input(std::string what, const std::string& target);
+    void on_effect(const Effect& e);
+    void flush();
+    void record(const std::string& line);
+    void write_footer();
+    std::string speech_url(const std::string& text, const std::string& voice);
+
+    const ServeOptions& options_;
+    std::unique_ptr<Hub> hub_;
+    Engine engine_;
+    BuildList build_;
+    std::string start_file_;
+    std::ofstream record_;
+    bool initial_scene_ = true;
+    std::vector<Published> batch_;
+
+    std::mutex input_m_;
+    std::vector<TouchRequest> inputs_;
+
+    std::mutex wake_m_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+    int sink_ = 0;
+    std::atomic<bool> quit_{false};
+    std::atomic<std::int64_t> frames_{0};
+};
+
+}  // namespace ts::app

@@ -1,0 +1,248 @@
+#include "app/timeline_svg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+namespace ts::app {
+
+namespace {
+
+constexpr double kLeft = 300;    // lane names
+constexpr double kTop = 120;     // seconds and input labels
+constexpr double kLane = 38;
+constexpr double kRight = 220;   // room for the last labels
+constexpr double kLegend = 70;
+constexpr std::size_t kLabelChars = 34;
+
+std::string escape(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            default:
+                if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
+        }
+    }
+    return out;
+}
+
+// At most `n` characters (code points), with an ellipsis when cut.
+std::string shorten(std::string_view s, std::size_t n, bool keep_end = false) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
+    if (starts.size() <= n) return std::string(s);
+    if (keep_end) return "…" + std::string(s.substr(starts[starts.size() - n + 1]));
+    return std::string(s.substr(0, starts[n - 1])) + "…";
+}
+
+std::string num(double d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", d);
+    return buf;
+}
+
+std::string value_text(const Value& v) {
+    if (v.is_string()) return v.as_string();
+    if (v.is_bool()) return v.as_bool() ? "on" : "off";
+    if (v.is_number()) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", v.as_number());
+        return buf;
+    }
+    if (v.is_null()) return "none";
+    return v.to_json();
+}
+
+std::string css_color(const Value& c) {
+    if (!c.is_list() || c.as_list().size() < 3) return "#999";
+    auto ch = [&](std::size_t i) {
+        const Value& x = c.as_list()[i];
+        return static_cast<int>(std::lround(std::clamp(x.is_number() ? x.as_number() : 0.0, 0.0, 1.0) * 255));
+    };
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "rgb(%d,%d,%d)", ch(0), ch(1), ch(2));
+    return buf;
+}
+
+// The shape of a mark at (x, y), by kind.
+std::string shape(const std::string& kind, double x, double y, const Value& color) {
+    const std::string X = num(x), Y = num(y);
+    auto poly = [&](std::initializer_list<std::pair<double, double>> pts, const char* fill, const char* stroke = "none") {
+        std::string p;
+        for (auto [dx, dy] : pts) p += num(x + dx) + "," + num(y + dy) + " ";
+        return "<polygon points=\"" + p + "\" fill=\"" + fill + "\" stroke=\"" + stroke + "\"/>";
+    };
+    if (kind == "show") return poly({{-6, 5}, {6, 5}, {0, -6}}, "#2e9e5b");
+    if (kind == "hide") return poly({{-6, -5}, {6, -5}, {0, 6}}, "#8a8f98");
+    if (kind == "create") return "<path d=\"M" + num(x - 6) + " " + Y + "h12M" + X + " " + num(y - 6) + "v12\" stroke=\"#2e9e5b\" stroke-width=\"2.5\"/>";
+    if (kind == "destroy") return "<path d=\"M" + num(x - 5) + " " + num(y - 5) + "l10 10M" + num(x + 5) + " " + num(y - 5) + "l-10 10\" stroke=\"#c0392b\" stroke-width=\"2.5\"/>";
+    if (kind == "anim") return poly({{0, -7}, {7, 0}, {0, 7}, {-7, 0}}, "#3b6fd8");
+    if (kind == "sound.play") return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"6\" fill=\"#e08a1e\"/>";
+    if (kind == "sound.stop") return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"5\" fill=\"#fff\" stroke=\"#e08a1e\" stroke-width=\"2\"/>";
+    if (kind.rfind("sound.", 0) == 0) return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"3.5\" fill=\"none\" stroke=\"#e08a1e\" stroke-width=\"1.5\"/>";
+    if (kind == "sprite") return "<rect x=\"" + num(x - 5) + "\" y=\"" + num(y - 5) + "\" width=\"10\" height=\"10\" fill=\"#8e44ad\"/>";
+    if (kind == "tint")
+        return "<rect x=\"" + num(x - 5) + "\" y=\"" + num(y - 5) + "\" width=\"10\" height=\"10\" fill=\"" + css_color(color) + "\" stroke=\"#333\"/>";
+    if (kind == "text") return "<rect x=\"" + num(x - 2) + "\" y=\"" + num(y - 7) + "\" width=\"4\" height=\"14\" fill=\"#16a085\"/>";
+    if (kind.rfind("button.", 0) == 0 || kind == "image.catches")
+        return "<rect x=\"" + num(x - 6) + "\" y=\"" + num(y - 4) + "\" width=\"12\" height=\"8\" rx=\"3\" fill=\"#1abc9c\"/>";
+    if (kind.rfind("particle.", 0) == 0)
+        return poly({{0, -7}, {2, -2}, {7, -2}, {3, 1}, {5, 7}, {0, 3}, {-5, 7}, {-3, 1}, {-7, -2}, {-2, -2}}, "#f1c40f", "#b7950b");
+    if (kind == "lightning")
+        return "<polyline points=\"" + num(x - 3) + "," + num(y - 7) + " " + num(x + 2) + "," + num(y - 1) + " " + num(x - 2) + "," +
+               num(y + 1) + " " + num(x + 3) + "," + num(y + 7) + "\" fill=\"none\" stroke=\"#6c5ce7\" stroke-width=\"2\"/>";
+    if (kind == "bloom") return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"6\" fill=\"#fff6c2\" stroke=\"#e1b12c\" stroke-width=\"2\"/>";
+    if (kind.rfind("log.", 0) == 0) {
+        const char* c = kind == "log.error" ? "#c0392b" : kind == "log.warn" ? "#d68910" : "#2c7fb8";
+        return "<path d=\"M" + num(x - 5) + " " + num(y - 5) + "l10 10M" + num(x + 5) + " " + num(y - 5) + "l-10 10\" stroke=\"" + c +
+               "\" stroke-width=\"2\"/>";
+    }
+    if (kind == "scene.load") return "<rect x=\"" + num(x - 2) + "\" y=\"" + num(y - 9) + "\" width=\"4\" height=\"18\" fill=\"#34495e\"/>";
+    return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"3\" fill=\"#7f8c8d\"/>";
+}
+
+std::string label_of(const Effect& e) {
+    const std::string& k = e.kind;
+    auto member = [&](std::string_view key) -> std::string {
+        const Value* v = e.get(key);
+        return v ? value_text(*v) : std::string();
+    };
+    if (k == "anim") return member("state");
+    if (k.rfind("sound.", 0) == 0) {
+        std::string l = member("clip");
+        if (k == "sound.volume") l += " volume " + member("volume");
+        if (k == "sound.pitch") l += " pitch " + member("pitch");
+        if (k == "sound.blend") l += " blend " + member("blend");
+        return l;
+    }
+    if (k == "sprite") return member("sprite");
+    if (k == "text") return "“" + member("text") + "”";
+    if (k == "button.enabled" || k == "bloom") return member("enabled");
+    if (k == "button.interactable") return "interactable " + member("interactable");
+    if (k == "image.catches") return "catches " + member("catches");
+    if (k.rfind("log.", 0) == 0) return member("message");
+    if (k == "scene.load") return member("scene");
+    if (k == "settings.set") return member("key") + "=" + member("value");
+    if (k == "app.framerate") return member("fps") + " fps";
+    if (k == "particle.lifetime") return "lifetime " + member("lifetime");
+    if (k == "particle.speed") return "speed " + member("speed");
+    if (k == "slider") return member("value");
+    if (k == "sort") return "order " + member("order");
+    if (k.rfind("ad.", 0) == 0) return k.substr(3);
+    if (k == "show" || k == "hide" || k == "create" || k == "destroy" || k == "tint" || k == "lightning" || k.rfind("particle.", 0) == 0)
+        return {};
+    return k;
+}
+
+}  // namespace
+
+void TimelineSvg::trim() {
+    if (limit_ == 0 || marks_.size() <= limit_) return;
+    marks_.erase(marks_.begin(), marks_.begin() + static_cast<std::ptrdiff_t>(marks_.size() - limit_));
+    const double first = marks_.front().t;
+    std::erase_if(inputs_, [first](const Input& i) { return i.t < first; });
+}
+
+void TimelineSvg::effect(const Effect& e) {
+    const Value* color = e.kind == "tint" ? e.get("color") : nullptr;
+    marks_.push_back({e.time, e.kind, e.target, label_of(e), color ? *color : Value()});
+    trim();
+}
+
+void TimelineSvg::input(double time, std::string_view what, std::string_view target) {
+    std::string label(what);
+    if (!target.empty()) {
+        const auto slash = target.rfind('/');
+        label += " " + std::string(slash == std::string_view::npos ? target : target.substr(slash + 1));
+    }
+    inputs_.push_back({time, std::move(label)});
+}
+
+void TimelineSvg::write(std::ostream& out, const std::string& title, double end) const {
+    std::vector<std::string> lanes;
+    std::unordered_map<std::string, std::size_t> lane_of;
+    double start = marks_.empty() ? 0 : marks_.front().t;
+    if (!inputs_.empty()) start = std::min(start, inputs_.front().t);
+    start = std::floor(start);
+    for (const auto& m : marks_) {
+        end = std::max(end, m.t);
+        if (lane_of.emplace(m.target, lanes.size()).second) lanes.push_back(m.target);
+    }
+    for (const auto& i : inputs_) end = std::max(end, i.t);
+    end = std::ceil(end + 0.25);
+    const double span = std::max(1.0, end - start);
+    // 120 px a second, less for long runs so the picture stays within about 7200 px.
+    const double pps = std::clamp(7200.0 / span, 8.0, 120.0);
+    const double width = kLeft + span * pps + kRight;
+    const double height = kTop + static_cast<double>(std::max<std::size_t>(lanes.size(), 1)) * kLane + kLegend;
+    auto x_of = [&](double t) { return kLeft + (t - start) * pps; };
+
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(width) << "\" height=\"" << num(height) << "\" viewBox=\"0 0 "
+        << num(width) << " " << num(height) << "\" font-family=\"DejaVu Sans, Arial, sans-serif\" font-size=\"11\">\n";
+    out << "<title>" << escape(title) << "</title>\n";
+    out << "<rect width=\"100%\" height=\"100%\" fill=\"#fbfbfd\"/>\n";
+    out << "<text x=\"12\" y=\"22\" font-size=\"15\" font-weight=\"bold\">" << escape(title) << "</text>\n";
+
+    // Lanes, alternately shaded, with their object's path.
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
+        const double y = kTop + static_cast<double>(i) * kLane;
+        if (i % 2 == 0) out << "<rect x=\"0\" y=\"" << num(y) << "\" width=\"" << num(width) << "\" height=\"" << num(kLane) << "\" fill=\"#eef1f6\"/>\n";
+        const std::string name = lanes[i].empty() ? "(application)" : shorten(lanes[i], 40, true);
+        out << "<text x=\"" << num(kLeft - 10) << "\" y=\"" << num(y + kLane * 0.62) << "\" text-anchor=\"end\">" << escape(name) << "</text>\n";
+    }
+    // Whole seconds.
+    const int every = pps >= 40 ? 1 : pps >= 15 ? 5 : 10;
+    const double bottom = kTop + static_cast<double>(std::max<std::size_t>(lanes.size(), 1)) * kLane;
+    for (int s = static_cast<int>(start); s <= static_cast<int>(end); ++s) {
+        const double x = x_of(s);
+        const bool labelled = s % every == 0;
+        out << "<line x1=\"" << num(x) << "\" y1=\"" << num(kTop - 6) << "\" x2=\"" << num(x) << "\" y2=\"" << num(bottom) << "\" stroke=\""
+            << (labelled ? "#b8bfcc" : "#dde1e8") << "\"/>\n";
+        if (labelled) out << "<text x=\"" << num(x) << "\" y=\"" << num(kTop - 10) << "\" text-anchor=\"middle\" fill=\"#555\">" << s << " s</text>\n";
+    }
+    // Inputs across every lane.
+    for (const auto& in : inputs_) {
+        const double x = x_of(in.t);
+        out << "<line x1=\"" << num(x) << "\" y1=\"" << num(kTop - 28) << "\" x2=\"" << num(x) << "\" y2=\"" << num(bottom)
+            << "\" stroke=\"#d63031\" stroke-width=\"1.5\" stroke-dasharray=\"5 3\"/>\n";
+        out << "<text x=\"" << num(x + 3) << "\" y=\"" << num(kTop - 30) << "\" fill=\"#d63031\" transform=\"rotate(-20 " << num(x + 3) << " "
+            << num(kTop - 30) << ")\">" << escape(shorten(in.label, kLabelChars)) << "</text>\n";
+    }
+    // Marks, labelled above and to the right, slanted so that close marks stay readable.
+    for (const auto& m : marks_) {
+        const double x = x_of(m.t);
+        const double y = kTop + static_cast<double>(lane_of[m.target]) * kLane + kLane * 0.62;
+        char at[32];
+        std::snprintf(at, sizeof at, "%.3f s", m.t);
+        out << "<g><title>" << at << " " << escape(m.kind) << " " << escape(m.target) << " " << escape(m.label) << "</title>"
+            << shape(m.kind, x, y, m.color);
+        if (!m.label.empty())
+            out << "<text x=\"" << num(x + 5) << "\" y=\"" << num(y - 8) << "\" font-size=\"10\" transform=\"rotate(-25 " << num(x + 5) << " "
+                << num(y - 8) << ")\">" << escape(shorten(m.label, kLabelChars)) << "</text>";
+        out << "</g>\n";
+    }
+    // Legend.
+    const double ly = bottom + 30;
+    const std::pair<const char*, const char*> legend[] = {{"show", "show"}, {"hide", "hide"},       {"anim", "animation state"},
+                                                          {"sound.play", "sound"}, {"sound.stop", "sound stop"}, {"sprite", "sprite"},
+                                                          {"text", "text"},  {"button.enabled", "button"}, {"particle.play", "particles"},
+                                                          {"lightning", "lightning"}, {"bloom", "bloom"}, {"log.info", "log"}};
+    double lx = 20;
+    for (const auto& [kind, name] : legend) {
+        out << shape(kind, lx, ly, Value()) << "<text x=\"" << num(lx + 10) << "\" y=\"" << num(ly + 4) << "\">" << name << "</text>\n";
+        lx += 24 + 7.0 * static_cast<double>(std::string_view(name).size());
+    }
+    out << "<line x1=\"" << num(lx) << "\" y1=\"" << num(ly - 8) << "\" x2=\"" << num(lx) << "\" y2=\"" << num(ly + 8)
+        << "\" stroke=\"#d63031\" stroke-width=\"1.5\" stroke-dasharray=\"5 3\"/><text x=\"" << num(lx + 6) << "\" y=\"" << num(ly + 4)
+        << "\">input</text>\n";
+    out << "</svg>\n";
+}
+
+}  // namespace ts::app

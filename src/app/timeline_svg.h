@@ -1,0 +1,49 @@
+#pragma once
+// The timeline as a picture (SVG): one lane per target object in order of first
+// appearance, a mark per effect shaped by its kind and labelled with its state, clip,
+// sprite or text, game time along the axis with whole seconds marked, and inputs as
+// vertical lines across every lane.
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/trace.h"
+#include "platform/value.h"
+
+namespace ts::app {
+
+class TimelineSvg {
+public:
+    // Keeps at most `limit` marks, dropping the oldest (a long session shows its latest part).
+    explicit TimelineSvg(std::size_t limit = 0) : limit_(limit) {}
+
+    void effect(const Effect& e);
+    // An input: `what` is its verb and argument ("click", "ad close", ...).
+    void input(double time, std::string_view what, std::string_view target);
+    // `end` extends the axis to at least that time.
+    void write(std::ostream& out, const std::string& title, double end = 0) const;
+    std::size_t marks() const { return marks_.size(); }
+
+private:
+    struct Mark {
+        double t;
+        std::string kind;
+        std::string target;
+        std::string label;
+        Value color;  // tint marks: the colour set
+    };
+    struct Input {
+        double t;
+        std::string label;
+    };
+    void trim();
+
+    std::size_t limit_;
+    std::vector<Mark> marks_;
+    std::vector<Input> inputs_;
+};
+
+}  // namespace ts::app

@@ -1,0 +1,313 @@
+// toysim serve over HTTP: what it refuses (bad touches, paths out of the page folder,
+// other sites, too many streams), the event stream's snapshot, and spoken lines.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/json_value.h"
+#include "serve_support.h"
+
+namespace ts::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kScene = R"({
+  "assets": {
+    "sprites": [{"name": "Key", "shape": "rounded", "color": [0.2, 0.4, 0.9], "label": "Go"}],
+    "clips": [{"name": "Beep", "sound": "tone", "frequency": 880, "length": 0.2},
+              {"name": "Line", "sound": "speech", "text": "-v xx --version", "voice": "en"}]
+  },
+  "objects": [{"name": "Canvas", "children": [
+    {"name": "Go", "layout": {"x": 100, "y": 200, "w": 300, "h": 120},
+     "components": [{"Image": {"sprite": "Key"}},
+                    {"Button": {"onClick": [{"target": "Canvas/Beep", "call": "Play"}, {"target": "Canvas/Lamp", "call": "Play", "arg": "On"}]}}]},
+    {"name": "Beep", "components": [{"SoundSource": {"clip": "Beep", "volume": 0.5}}]},
+    {"name": "Line", "components": [{"SoundSource": {"clip": "Line"}}]},
+    {"name": "Lamp", "shown": false, "components": [{"AnimationPlayer": {"states": ["Default", {"name": "On", "motion": {"kind": "blink", "duration": 0.5}}]}}]},
+    {"name": "Level", "layout": {"x": 100, "y": 400, "w": 600, "h": 80}, "components": [{"Slider": {"minValue": 0, "maxValue": 10}}]}
+  ]}]
+})";
+
+const char* kBuild = R"({"scenes": [{"index": 0, "name": "Main", "file": "main.json"}]})";
+
+std::string read(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> input_lines(const std::string& script) {
+    std::vector<std::string> out;
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') out.push_back(line.substr(line.find(' ') + 1));
+    return out;
+}
+
+class ServeApi : public Served {
+protected:
+    void SetUp() override {
+        app::ServeOptions o;
+        o.record = dir.path("session.play");
+        serve({{"main.json", kScene}, {"build.json", kBuild}}, o);
+    }
+};
+
+TEST_F(ServeApi, BadTouchesGet400WithAJsonErrorAndNothingReachesTheEngine) {
+    struct Case {
+        std::string body, error;
+    } cases[] = {
+        {R"({"kind": "click", "path": "Canvas/Nowhere"})", "no object at Canvas/Nowhere"},
+        {R"({"kind": "click", "path": "Go"})", "no object at Go"},  // paths, not names
+        {R"({"kind": "poke", "path": "Canvas/Go"})", "kind is one of down, up, click, drag"},
+        {R"({"path": "Canvas/Go"})", "kind is one of"},
+        {R"({"kind": "click"})", "path is the object's path"},
+        {R"({"kind": "click", "path": ""})", "path is the object's path"},
+        {R"({"kind": "click", "path": 3})", "path is the object's path"},
+        {R"({"kind": "click", "path": "Canvas/Go", "at": 1})", "unknown member \"at\""},
+        {R"({"kind": "click", "path": "Canvas/Go", "value": 1})", "only drag takes a value"},
+        {R"({"kind": "drag", "path": "Canvas/Level"})", "drag needs value"},
+        {R"({"kind": "drag", "path": "Canvas/Level", "value": 1.5})", "drag needs value"},
+        {R"({"kind": "drag", "path": "Canvas/Go", "value": 0.5})", "object Canvas/Go has no Slider"},
+        {R"(["click", "Canvas/Go"])", "the body is a JSON object"},
+        {R"({"kind": "click", "path": "Canvas/Go")", "the body is not JSON"},
+        {R"({"kind": "click", "kind": "down", "path": "Canvas/Go"})", "the body is not JSON"},
+        {"", "the body is not JSON"},
+    };
+    for (const auto& c : cases) {
+        auto r = touch(c.body);
+        ASSERT_TRUE(r) << c.body;
+        EXPECT_EQ(r->status, 400) << c.body;
+        EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+        auto v = parse_json(r->body);
+        ASSERT_TRUE(v && v->find("error") && v->find("error")->is_string()) << r->body;
+        EXPECT_NE(v->find("error")->as_string().find(c.error), std::string::npos) << c.body << " -> " << r->body;
+    }
+    auto wrong_type = client().Post("/api/touch", R"({"kind": "click", "path": "Canvas/Go"})", "text/plain");
+    EXPECT_EQ(wrong_type->status, 415);
+    auto too_big = touch(R"({"kind": "click", "path": ")" + std::string(5000, 'x') + "\"}");
+    EXPECT_EQ(too_big->status, 413);
+    EXPECT_NE(too_big->body.find("larger than 4096 bytes"), std::string::npos);
+    auto no_ad = client().Post("/api/ad/close", "{}", "application/json");
+    EXPECT_EQ(no_ad->status, 409);
+    EXPECT_EQ(client().Get("/api/nothing")->status, 404);
+
+    // One good touch: it is the only input that reached the engine.
+    auto ok = touch(R"({"kind": "click", "path": "Canvas/Go"})");
+    EXPECT_EQ(ok->status, 202);
+    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == "sound.play"; }));
+    auto drag = touch(R"({"kind": "drag", "path": "Canvas/Level", "value": 0.25})");
+    EXPECT_EQ(drag->status, 202);
+    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == "slider"; }));
+    session->stop();
+    const auto lines = input_lines(read(dir.path("session.play")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "click \"Canvas/Go\"");
+    EXPECT_EQ(lines[1], "call \"Slider@Canvas/Level.SetValue\" 2.5");
+    EXPECT_EQ(count("sound.play"), 1u);
+    EXPECT_EQ(count("slider"), 1u);
+}
+
+TEST_F(ServeApi, StaticFilesComeOnlyFromThePageFolder) {
+    dir.write("secret.txt", "the secret");
+    dir.write("web/.hidden.txt", "hidden");
+    fs::create_symlink(dir.path("secret.txt"), dir.path("web/link.txt"));
+    fs::create_directory_symlink(dir.path("."), dir.path("web/js/up"));
+    fs::create_directories(dir.path("web/node_modules"));
+    dir.write("web/node_modules/x.js", "tool");
+    for (const char* p : {"/../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E%2Fsecret.txt", "/js/..%2f..%2fsecret.txt", "/%252e%252e/secret.txt",
+                          "/link.txt", "/js/up/secret.txt", "/.hidden.txt", "/js/%2e%2e/.hidden.txt",
+                          "/..\\secret.txt", "/index.html%00.txt", "/node_modules/x.js", "/js/", "//secret.txt"}) {
+        auto r = client().Get(p);
+        ASSERT_TRUE(r) << p;
+        EXPECT_EQ(r->status, 404) << p;
+        EXPECT_EQ(r->body.find("secret"), std::string::npos) << p;
+    }
+    auto index = client().Get("/");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->status, 200);
+    EXPECT_NE(index->body.find("<title>page</title>"), std::string::npos);
+    EXPECT_NE(index->get_header_value("Content-Security-Policy").find("default-src 'self'"), std::string::npos);
+    auto js = client().Get("/js/main.js");
+    EXPECT_EQ(js->status, 200);
+    EXPECT_EQ(js->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+}
+
+TEST_F(ServeApi, RequestsFromAnotherSiteAreRefused) {
+    httplib::Headers foreign_origin{{"Origin", "http://evil.example"}};
+    auto post = client().Post("/api/touch", foreign_origin, R"({"kind": "click", "path": "Canvas/Go"})", "application/json");
+    EXPECT_EQ(post->status, 403);
+    httplib::Headers rebound{{"Host", "evil.example:" + std::to_string(port)}};
+    EXPECT_EQ(client().Get("/api/state", rebound)->status, 403);
+    httplib::Headers same_origin{{"Origin", "http://127.0.0.1:" + std::to_string(port)}};
+    EXPECT_EQ(client().Post("/api/touch", same_origin, R"({"kind": "click", "path": "Canvas/Go"})", "application/json")->status, 202);
+    wait_time(0.1);
+    EXPECT_FALSE(count("sound.play") > 1);
+}
+
+TEST_F(ServeApi, EventStreamsAreBoundedAndAGonePageFreesItsStream) {
+    std::vector<std::unique_ptr<EventStream>> streams;
+    for (std::size_t i = 0; i < app::kMaxStreams; ++i) streams.push_back(std::make_unique<EventStream>(port));
+    for (auto& s : streams) ASSERT_TRUE(s->wait([](const auto& ev) { return !ev.empty(); })) << "every stream opens with a snapshot";
+    EXPECT_EQ(session->streams(), app::kMaxStreams);
+    EventStream refused(port);
+    refused.wait([&](const auto&) { return refused.status() != 0; });
+    EXPECT_EQ(refused.status(), 503);
+
+    // Other requests still get a thread while every stream is open.
+    EXPECT_EQ(client().Get("/api/build")->status, 200);
+
+    streams.front()->close();  // the page goes away
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (session->streams() == app::kMaxStreams && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(session->streams(), app::kMaxStreams - 1);
+    EventStream again(port);
+    EXPECT_TRUE(again.wait([](const auto& ev) { return !ev.empty() && ev[0].name == "snapshot"; }));
+}
+
+TEST_F(ServeApi, AStreamStartsWithTheCurrentStateAndNumbersItsEffects) {
+    ASSERT_EQ(touch(R"({"kind": "click", "path": "Canvas/Go"})")->status, 202);
+    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == "anim"; }));
+
+    EventStream stream(port);
+    ASSERT_TRUE(stream.wait([](const auto& ev) { return !ev.empty(); }));
+    auto first = stream.events().front();
+    ASSERT_EQ(first.name, "snapshot");
+    auto snap = parse_json(first.data);
+    ASSERT_TRUE(snap);
+    const Value* state = snap->find("state");
+    ASSERT_TRUE(state && state->find("objects"));
+    const Value* beep = state->find("objects")->find("Canvas/Beep");
+    ASSERT_TRUE(beep && beep->find("sound"));
+    EXPECT_EQ(*beep->find("sound")->find("clip"), Value("Beep"));
+    const Value* lamp = state->find("objects")->find("Canvas/Lamp");
+    ASSERT_TRUE(lamp);
+    EXPECT_EQ(*lamp->find("shown"), Value(false));
+    EXPECT_EQ(*lamp->find("anim")->find("state"), Value("On"));  // played while hidden: the state is still set
+    ASSERT_TRUE(snap->find("scene") && snap->find("scene")->find("objects"));
+    ASSERT_TRUE(snap->find("history") && snap->find("history")->is_list());
+    const std::int64_t seq = snap->find("seq")->as_int();
+    EXPECT_EQ(first.id, std::to_string(seq));
+
+    ASSERT_EQ(touch(R"({"kind": "click", "path": "Canvas/Go"})")->status, 202);
+    ASSERT_TRUE(stream.wait([](const auto& ev) {
+        return std::count_if(ev.begin(), ev.end(), [](const auto& e) { return e.name == "effect"; }) >= 2;
+    }));
+    std::int64_t expect = seq + 1;
+    bool saw_input = false;
+    for (const auto& e : stream.events()) {
+        if (e.name == "input") saw_input = saw_input || e.data.find("\"click\"") != std::string::npos;
+        if (e.name != "effect") continue;
+        auto v = parse_json(e.data);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->find("seq")->as_int(), expect);
+        EXPECT_EQ(e.id, std::to_string(expect));
+        EXPECT_TRUE(v->find("frame") && v->find("t") && v->find("kind") && v->find("target") && v->find("payload"));
+        ++expect;
+    }
+    EXPECT_TRUE(saw_input);
+
+    // A page that reconnects gets a snapshot that has caught up.
+    EventStream again(port);
+    ASSERT_TRUE(again.wait([](const auto& ev) { return !ev.empty(); }));
+    auto snap2 = parse_json(again.events().front().data);
+    EXPECT_GE(snap2->find("seq")->as_int(), expect - 1);
+}
+
+TEST_F(ServeApi, DescribesTheBuildListAndTheScene) {
+    auto build = parse_json(client().Get("/api/build")->body);
+    ASSERT_TRUE(build);
+    EXPECT_EQ(build->to_json(), R"({"scenes":[{"index":0,"name":"Main","file":"main.json"}],"start":"Main"})");
+    auto scene = parse_json(client().Get("/api/scene")->body);
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(*scene->find("name"), Value("Main"));
+    const Value& sprite = scene->find("assets")->find("sprites")->as_list().at(0);
+    EXPECT_EQ(sprite.to_json(), R"({"name":"Key","shape":"rounded","color":[0.2,0.4,0.9,1],"label":"Go"})");
+    const Value& go = scene->find("objects")->as_list().at(0).find("children")->as_list().at(0);
+    EXPECT_EQ(go.find("path")->as_string(), "Canvas/Go");
+    EXPECT_EQ(go.find("layout")->to_json(), R"({"x":100,"y":200,"w":300,"h":120,"rotation":0,"scale":1})");
+    EXPECT_EQ(go.find("components")->as_list().at(0).to_json(), R"({"type":"Image","sprite":"Key","color":[1,1,1,1],"catchesTouches":true})");
+    const Value& lamp = scene->find("objects")->as_list().at(0).find("children")->as_list().at(3);
+    EXPECT_EQ(lamp.find("components")->as_list().at(0).find("states")->to_json(),
+              R"([{"name":"Default"},{"name":"On","motion":{"kind":"blink","duration":0.5,"loop":false,"times":1}}])");
+}
+
+class Speech : public Served {
+protected:
+    // A stand-in for espeak-ng that writes its arguments and a small WAV file.
+    std::string stub() {
+        const std::string path = dir.path("fake-espeak");
+        dir.write("fake-espeak",
+                  "#!/bin/sh\n"
+                  "printf '%s\\n' \"$@\" >> \"" + dir.path("calls.txt") + "\"\n"
+                  "while [ \"$1\" != \"-w\" ]; do shift; done\n"
+                  "head -c 200 /dev/zero > \"$2\"\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    }
+};
+
+TEST_F(Speech, SpokenLinesAreRenderedOnceWithTheTextNeverReadAsAnOption) {
+    app::ServeOptions o;
+    o.speech_program = stub();
+    serve({{"main.json", kScene}, {"build.json", kBuild}}, o);
+    auto scene = parse_json(client().Get("/api/scene")->body);
+    std::string url;
+    for (const auto& c : scene->find("assets")->find("clips")->as_list())
+        if (c.find("url")) url = c.find("url")->as_string();
+    ASSERT_FALSE(url.empty());
+    for (int i = 0; i < 2; ++i) {
+        auto r = client().Get(url);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(r->get_header_value("Content-Type"), "audio/wav");
+        EXPECT_EQ(r->body.size(), 200u);
+    }
+    EXPECT_EQ(read(dir.path("calls.txt")), "-v\nen\n-w\n" + dir.path("speech") + "/" + url.substr(12, 16) + ".tmp" +
+                                                std::to_string(::getpid()) + ".wav\n--\n-v xx --version\n");
+    EXPECT_EQ(client().Get("/api/speech/0123456789abcdef.wav")->status, 404);
+}
+
+TEST_F(Speech, WithoutTheSpeechProgramAClipIsAnErrorNotACrash) {
+    app::ServeOptions o;
+    o.speech_program = dir.path("no-such-program");
+    serve({{"main.json", kScene}, {"build.json", kBuild}}, o);
+    auto scene = parse_json(client().Get("/api/scene")->body);
+    const std::string url = scene->find("assets")->find("clips")->as_list().at(1).find("url")->as_string();
+    auto r = client().Get(url);
+    EXPECT_EQ(r->status, 503);
+    EXPECT_NE(r->body.find("cannot be spoken"), std::string::npos);
+}
+
+TEST(ServeStart, ProblemsStopItBeforeItListens) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path("scenes"));
+    std::filesystem::create_directories(dir.path("web"));
+    dir.write("web/index.html", "x");
+    auto problem = [&](app::ServeOptions o) {
+        o.port = 0;
+        o.scenes = dir.path("scenes");
+        if (o.web.empty()) o.web = dir.path("web");
+        app::ServeSession s(o);
+        return s.open();
+    };
+    EXPECT_NE(problem({}).find("build.json"), std::string::npos);
+    dir.write("scenes/build.json", kBuild);
+    dir.write("scenes/main.json", kScene);
+    app::ServeOptions unknown;
+    unknown.start = "Elsewhere";
+    EXPECT_NE(problem(unknown).find("no scene named Elsewhere"), std::string::npos);
+    app::ServeOptions no_page;
+    no_page.web = dir.path("nowhere");
+    EXPECT_NE(problem(no_page).find("no page in"), std::string::npos);
+    app::ServeOptions bad_record;
+    bad_record.record = dir.path("no/such/dir/rec.play");
+    EXPECT_NE(problem(bad_record).find("cannot write the record file"), std::string::npos);
+    EXPECT_EQ(problem({}), "");
+}
+
+}  // namespace
+}  // namespace ts::testing

@@ -1,0 +1,204 @@
+// The page: joins the server's event stream, draws the scene it describes, follows every
+// effect, plays the sounds and sends touches back. window.toysim exposes the parts for
+// the browser tests.
+import { AudioLayer } from './audio.js';
+import { Model } from './model.js';
+import { Panel } from './panel.js';
+import { Touch } from './touch.js';
+import { View } from './view.js';
+
+class App {
+  constructor() {
+    this.stage = document.getElementById('stage');
+    this.phone = document.getElementById('phone');
+    this.audio = new AudioLayer();
+    this.view = new View(this.stage);
+    this.panel = new Panel(document.getElementById('panel'), this);
+    this.touch = new Touch(this.stage, this);
+    this.model = null;
+    this.seq = 0;
+    this.clockT = 0;
+    this.clockAt = performance.now();
+    this.snapshots = 0;
+    this.effects = [];  // every effect since the page opened (tests compare them)
+    this.inputs = [];
+    this.es = null;
+    this.ready = new Promise(resolve => { this.resolveReady = resolve; });
+
+    this.audio.onchange = () => this.nowPlaying();
+    this.audio.oncaption = (text, seconds) => this.caption(text, seconds);
+    document.querySelector('#ad .ad-close').addEventListener('click', () => this.closeAd());
+    const hint = document.getElementById('sound-hint');
+    hint.addEventListener('click', () => { this.audio.unlock(); hint.hidden = true; });
+    window.addEventListener('resize', () => this.layout());
+    window.addEventListener('pointerdown', () => this.audio.unlock(), { capture: true });
+    setInterval(() => this.tick(), 250);
+    this.layout();
+    this.connect();
+  }
+
+  // Game time now, estimated from the last time the server told.
+  now() { return this.clockT + (performance.now() - this.clockAt) / 1000; }
+  setClock(t) { this.clockT = t; this.clockAt = performance.now(); }
+
+  layout() {
+    const area = document.getElementById('phone-area');
+    const np = document.getElementById('now-playing');
+    const narrow = window.matchMedia('(max-width: 820px)').matches;
+    const w = area.clientWidth - (narrow ? 0 : 24);
+    const h = area.clientHeight - (narrow ? 0 : 24 + np.offsetHeight + 8);
+    const s = Math.max(0.05, Math.min(w / 1080, h / 1920));
+    this.phone.style.width = `${1080 * s}px`;
+    this.phone.style.height = `${1920 * s}px`;
+    this.stage.style.transform = `scale(${s})`;
+    this.scale = s;
+  }
+
+  connect() {
+    this.es?.close();
+    this.panel.status('connecting', 'wait');
+    const es = new EventSource('/api/events');
+    this.es = es;
+    es.addEventListener('open', () => this.panel.status('live', 'ok'));
+    es.addEventListener('snapshot', e => this.onSnapshot(JSON.parse(e.data)));
+    es.addEventListener('scene', e => this.onScene(JSON.parse(e.data)));
+    es.addEventListener('effect', e => this.onEffect(JSON.parse(e.data)));
+    es.addEventListener('input', e => this.onInput(JSON.parse(e.data)));
+    es.addEventListener('tick', e => this.setClock(JSON.parse(e.data).time));
+    es.addEventListener('error', () => {
+      if (es !== this.es) return;
+      this.panel.status(this.model?.quit ? 'ended' : 'reconnecting', 'bad');
+      // The browser retries by itself unless the server refused the stream (a 503).
+      if (es.readyState === EventSource.CLOSED && !this.model?.quit) setTimeout(() => { if (es === this.es) this.connect(); }, 1500);
+    });
+  }
+
+  onSnapshot(s) {
+    this.snapshots += 1;
+    this.setClock(s.time);
+    this.build = s.build;
+    this.show(s.scene, s.state);
+    this.panel.reset(s.history, s.log);
+    this.resolveReady();
+  }
+
+  onScene(s) {
+    this.show(s.scene, s.state);
+  }
+
+  // Draws a scene and brings it to `state`: motions, sounds and particles already under
+  // way continue from where they are.
+  show(scene, state) {
+    this.audio.stopAll();
+    this.model = new Model(scene, state);
+    this.seq = state.seq;
+    this.view.build(this.model);
+    this.panel.scene(scene?.name);
+    const now = this.now();
+    for (const [path, st] of this.model.objects) {
+      if (st.anim) this.view.playMotion(path, now - st.anim.since);
+      if (st.sound?.playing && this.model.sounding(path, now)) this.startSound(path, now - st.sound.since);
+      if (st.particles?.playing) this.view.startParticles(path);
+    }
+    this.renderAd();
+    document.getElementById('quit').hidden = !this.model.quit;
+    this.nowPlaying();
+  }
+
+  onEffect(e) {
+    this.effects.push(e);
+    if (this.effects.length > 20000) this.effects.splice(0, 10000);
+    this.setClock(e.t);
+    this.panel.effect(e);
+    if (!this.model || e.seq <= this.seq) return;  // already in the snapshot
+    if (e.seq !== this.seq + 1) {
+      // A gap: start again from a fresh snapshot rather than show a wrong state.
+      this.panel.note(`missed effects ${this.seq + 1}..${e.seq - 1}; joining again`);
+      this.connect();
+      return;
+    }
+    this.seq = e.seq;
+    const c = this.model.apply(e);
+    if (!c) return;
+    const v = this.view;
+    switch (c.kind) {
+      case 'shown':
+        v.renderShown(c.path);
+        if (c.left) {
+          this.audio.stopUnder(c.path);
+          for (const p of this.model.subtree(c.path)) v.stopParticles(p);
+        }
+        break;
+      case 'create': v.ensure(c.path); v.renderAll(c.path); break;
+      case 'destroy': this.audio.stopUnder(c.path); v.remove(c.path); break;
+      case 'anim': v.playMotion(c.path, 0); break;
+      case 'sound.play': this.startSound(c.path, 0); break;
+      case 'sound.stop': this.audio.stop(c.path); break;
+      case 'sound.params': {
+        const s = this.model.get(c.path).sound;
+        this.audio.setVolume(c.path, s.volume);
+        this.audio.setPitch(c.path, s.pitch);
+        break;
+      }
+      case 'image': v.ensure(c.path); v.renderImage(c.path); break;
+      case 'text': v.ensure(c.path); v.renderText(c.path); break;
+      case 'button': v.renderButton(c.path); break;
+      case 'particles':
+        if (this.model.get(c.path).particles.playing) v.startParticles(c.path); else v.stopParticles(c.path);
+        break;
+      case 'lightning': v.renderLightning(c.path); break;
+      case 'bloom': v.renderBloom(); break;
+      case 'slider': v.renderSlider(c.path); break;
+      case 'order': v.renderOrder(c.path); break;
+      case 'scale': { const n = v.nodes.get(c.path); if (n) v.applyTransform(n); break; }
+      case 'ad': this.renderAd(); break;
+      case 'quit': document.getElementById('quit').hidden = false; break;
+      default: break;
+    }
+  }
+
+  onInput(i) {
+    this.inputs.push(i);
+    this.panel.input(i);
+  }
+
+  startSound(path, offset) {
+    const s = this.model.get(path)?.sound;
+    const clip = s && this.model.clips.get(s.clip);
+    if (!clip) return;
+    this.audio.play(path, clip, { volume: s.volume ?? 1, pitch: s.pitch ?? 1, loop: !!s.loop, offset: Math.max(0, offset) });
+  }
+
+  renderAd() {
+    const box = document.getElementById('ad');
+    box.hidden = !this.model?.ad;
+    box.querySelector('.ad-unit').textContent = this.model?.ad ? `unit ${this.model.ad.unit}` : '';
+  }
+
+  async closeAd() {
+    const r = await fetch('/api/ad/close', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' });
+    if (!r.ok) this.panel.note(`closing the advertisement: ${(await r.json().catch(() => ({}))).error || r.status}`);
+  }
+
+  caption(text, seconds) {
+    const el = document.getElementById('caption');
+    el.textContent = text;
+    el.hidden = !text;
+    clearTimeout(this.captionTimer);
+    this.captionTimer = setTimeout(() => { el.hidden = true; }, Math.max(1500, seconds * 1000 + 400));
+  }
+
+  nowPlaying() {
+    const list = this.audio.playing().map(p => p.clip);
+    document.querySelector('#now-playing .np-list').textContent = list.length ? list.join(' · ') : 'nothing';
+    document.getElementById("sound-hint").hidden = !this.audio.suspended;
+  }
+
+  tick() {
+    this.panel.time(this.now());
+    this.nowPlaying();
+  }
+}
+
+const app = new App();
+window.toysim = app;

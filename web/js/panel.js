@@ -1,0 +1,121 @@
+// The side panel: the live timeline (latest effects and inputs), the log, and the
+// session's timeline picture drawn by the server.
+
+const MAX_ROWS = 400;
+
+function details(payload) {
+  return Object.entries(payload || {})
+    .map(([k, v]) => `${k}=${typeof v === 'string' ? JSON.stringify(v) : JSON.stringify(v, (_, x) => (typeof x === 'number' ? +x.toPrecision(4) : x))}`)
+    .join(' ');
+}
+
+function row(cells, className) {
+  const tr = document.createElement('tr');
+  if (className) tr.className = className;
+  for (const c of cells) {
+    const td = document.createElement('td');
+    td.textContent = c;
+    tr.append(td);
+  }
+  return tr;
+}
+
+export class Panel {
+  constructor(root, app) {
+    this.root = root;
+    this.timeline = root.querySelector('#tab-timeline tbody');
+    this.log = root.querySelector('#tab-log tbody');
+    this.picture = root.querySelector('#tab-picture img');
+    this.clock = root.querySelector('#clock');
+    this.sceneName = root.querySelector('#scene-name');
+    this.conn = root.querySelector('#conn');
+    const appEl = document.getElementById('app');
+    const toggle = root.querySelector('#panel-toggle');
+    const narrow = window.matchMedia('(max-width: 820px)').matches;
+    const saved = localStorage.getItem('toysim.panel');
+    const collapsed = saved ? saved === 'collapsed' : narrow;
+    appEl.classList.toggle('collapsed', collapsed);
+    toggle.setAttribute('aria-expanded', String(!collapsed));
+    toggle.addEventListener('click', () => {
+      const now = !appEl.classList.contains('collapsed');
+      appEl.classList.toggle('collapsed', now);
+      toggle.setAttribute('aria-expanded', String(!now));
+      localStorage.setItem('toysim.panel', now ? 'collapsed' : 'open');
+      app.layout();
+    });
+    for (const tab of root.querySelectorAll('[role=tab]')) {
+      tab.addEventListener('click', () => this.show(tab.dataset.tab));
+    }
+    root.querySelector('#picture-refresh').addEventListener('click', () => this.refreshPicture());
+    setInterval(() => { if (!root.querySelector('#tab-picture').hidden) this.refreshPicture(); }, 3000);
+  }
+
+  show(name) {
+    for (const tab of this.root.querySelectorAll('[role=tab]')) tab.setAttribute('aria-selected', String(tab.dataset.tab === name));
+    for (const sec of this.root.querySelectorAll('.tab')) sec.hidden = sec.id !== `tab-${name}`;
+    if (name === 'picture') this.refreshPicture();
+  }
+
+  refreshPicture() { this.picture.src = `/api/timeline.svg?at=${Date.now()}`; }
+
+  status(text, kind) {
+    this.conn.textContent = text;
+    this.conn.className = `conn-${kind}`;
+  }
+
+  scene(name) { this.sceneName.textContent = name || '(no scene)'; }
+
+  time(t) { this.clock.textContent = `${t.toFixed(2)} s`; }
+
+  reset(history, log) {
+    this.timeline.replaceChildren();
+    this.log.replaceChildren();
+    for (const e of history || []) this.effect(e, false);
+    for (const e of log || []) this.logLine(e, false);
+    this.scroll(this.timeline);
+    this.scroll(this.log);
+  }
+
+  append(body, tr, follow) {
+    const box = body.closest('.tab');
+    const atEnd = box.scrollTop + box.clientHeight >= box.scrollHeight - 30;
+    body.append(tr);
+    while (body.children.length > MAX_ROWS) body.firstElementChild.remove();
+    if (follow && atEnd) this.scroll(body);
+  }
+
+  scroll(body) { const box = body.closest('.tab'); box.scrollTop = box.scrollHeight; }
+
+  effect(e, follow = true) {
+    const text = details(e.payload);
+    // The same effect again (a per-frame call): count it on the last row.
+    const last = this.timeline.lastElementChild;
+    if (last && last.dataset.key === `${e.target}\n${e.kind}\n${text}`) {
+      last.dataset.times = String(+last.dataset.times + 1);
+      last.cells[0].textContent = e.t.toFixed(3);
+      let badge = last.cells[2].querySelector('.times');
+      if (!badge) { badge = document.createElement('span'); badge.className = 'times'; last.cells[2].append(badge); }
+      badge.textContent = `×${last.dataset.times}`;
+    } else {
+      const tr = row([e.t.toFixed(3), e.target || '-', e.kind, text], e.kind.startsWith('log.') ? `log-${e.kind.slice(4)}` : '');
+      tr.title = e.target;
+      tr.dataset.key = `${e.target}\n${e.kind}\n${text}`;
+      tr.dataset.times = '1';
+      this.append(this.timeline, tr, follow);
+    }
+    if (follow && e.kind.startsWith('log.')) this.logLine(e);
+  }
+
+  input(i) {
+    this.append(this.timeline, row([i.t.toFixed(3), i.target || '-', 'input', i.input], 'input'), true);
+  }
+
+  logLine(e, follow = true) {
+    const level = e.payload?.level || e.kind.slice(4);
+    this.append(this.log, row([e.t.toFixed(3), level, e.target || '-', e.payload?.message ?? ''], `log-${level}`), follow);
+  }
+
+  note(message) {
+    this.append(this.log, row(['', 'page', '-', message], 'log-warn'), true);
+  }
+}

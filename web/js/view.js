@@ -1,0 +1,410 @@
+// Draws a scene: one positioned element per scene object, nested as the tree is, in the
+// scene's 1080 x 1920 units (the stage is scaled to the phone as a whole). Each object
+// element holds a motion wrapper (animation-state stand-ins move it and its children),
+// a face (the image's stand-in sprite and tint), a text, and effects (particles,
+// lightning bolts). Only objects whose image catches touches take the pointer.
+
+const SVG = 'http://www.w3.org/2000/svg';
+
+function css(color, fallback = [1, 1, 1, 1]) {
+  const c = Array.isArray(color) ? color : fallback;
+  const ch = i => Math.round(Math.min(1, Math.max(0, c[i] ?? 1)) * 255);
+  return `rgba(${ch(0)}, ${ch(1)}, ${ch(2)}, ${Math.min(1, Math.max(0, c[3] ?? 1))})`;
+}
+
+function multiply(a, b) {
+  const x = Array.isArray(a) ? a : [1, 1, 1, 1], y = Array.isArray(b) ? b : [1, 1, 1, 1];
+  return [0, 1, 2, 3].map(i => (x[i] ?? 1) * (y[i] ?? 1));
+}
+
+// A font size at which `text` fits a w x h box, wrapping between words: the longest word
+// fits the width, the lines the height; at most `largest`.
+function fitFont(text, w, h, largest) {
+  const words = text.split(/\s+/).filter(Boolean);
+  if (!words.length) return Math.max(12, largest);
+  const widest = Math.max(...words.map(x => [...x].length));
+  const chars = [...text].length;
+  let size = Math.min(largest, (w * 0.9) / (widest * 0.62));
+  // Shrink until the wrapped lines fit the height.
+  for (let i = 0; i < 12; i++) {
+    const perLine = Math.max(widest, Math.floor((w * 0.9) / (size * 0.62)));
+    const lines = Math.ceil(chars / perLine);
+    if (lines * size * 1.2 <= h * 0.95) break;
+    size *= 0.85;
+  }
+  return Math.max(12, size);
+}
+
+export class View {
+  constructor(stage) {
+    this.stage = stage;
+    this.nodes = new Map();  // path -> {el, motion, face, shape, label, text, fx, types, layout, states, ...}
+    this.model = null;
+    this.bolts = new Set();
+    this.emitters = new Map();  // path -> interval id
+    this.boltTimer = null;
+  }
+
+  // ---- building --------------------------------------------------------------------
+
+  build(model) {
+    this.clear();
+    this.model = model;
+    const scene = model.scene;
+    if (!scene) return;
+    for (const o of scene.objects || []) this.make(o, this.stage);
+    for (const o of scene.kept || []) this.make(o, this.stage);
+    // Objects made at run time before this page joined.
+    for (const [path, st] of model.objects) if (st.created && !this.nodes.has(path)) this.ensure(path);
+    for (const path of this.nodes.keys()) this.renderAll(path);
+    this.renderBloom();
+    if (!this.boltTimer) this.boltTimer = setInterval(() => this.drawBolts(), 90);
+  }
+
+  clear() {
+    for (const id of this.emitters.values()) clearInterval(id);
+    this.emitters.clear();
+    this.bolts.clear();
+    this.nodes.clear();
+    this.stage.replaceChildren();
+    this.stage.classList.remove('bloom');
+  }
+
+  make(o, parentEl) {
+    const n = this.element(o.path, parentEl);
+    const l = o.layout || {};
+    n.layout = { x: l.x || 0, y: l.y || 0, w: l.w || 0, h: l.h || 0, rotation: l.rotation || 0, scale: l.scale ?? 1 };
+    Object.assign(n.el.style, { left: `${n.layout.x}px`, top: `${n.layout.y}px`, width: `${n.layout.w}px`, height: `${n.layout.h}px` });
+    this.applyTransform(n);
+    for (const c of o.components || []) {
+      n.types.add(c.type);
+      n.components[c.type] = n.components[c.type] || c;
+      if (c.type === 'AnimationPlayer') for (const s of c.states || []) n.states.set(s.name, s.motion || null);
+    }
+    if (n.types.has('Slider')) this.makeSlider(n);
+    for (const ch of o.children || []) this.make(ch, n.motion);
+    return n;
+  }
+
+  element(path, parentEl) {
+    const el = document.createElement('div');
+    el.className = 'obj';
+    el.dataset.path = path;
+    const motion = document.createElement('div');
+    motion.className = 'motion';
+    const face = document.createElement('div');
+    face.className = 'face';
+    const shape = document.createElement('div');
+    shape.className = 'shape';
+    const label = document.createElement('span');
+    label.className = 'label';
+    const flash = document.createElement('div');
+    flash.className = 'tint-flash';
+    shape.append(label);
+    face.append(shape, flash);
+    const text = document.createElement('div');
+    text.className = 'text';
+    text.hidden = true;
+    const fx = document.createElement('div');
+    fx.className = 'fx';
+    motion.append(face, text, fx);
+    el.append(motion);
+    parentEl.append(el);
+    const n = { path, el, motion, face, shape, label, flash, text, fx, types: new Set(), components: {}, states: new Map(),
+                layout: { x: 0, y: 0, w: 0, h: 0, rotation: 0, scale: 1 }, anim: null, flashAnim: null };
+    this.nodes.set(path, n);
+    return n;
+  }
+
+  // An object made at run time: it fills its parent, as an object without a layout does.
+  ensure(path) {
+    let n = this.nodes.get(path);
+    if (n) return n;
+    const slash = path.lastIndexOf('/');
+    const parent = slash < 0 ? null : this.ensure(path.slice(0, slash));
+    n = this.element(path, parent ? parent.motion : this.stage);
+    const w = parent ? parent.layout.w : 1080, h = parent ? parent.layout.h : 1920;
+    n.layout = { x: 0, y: 0, w, h, rotation: 0, scale: 1 };
+    Object.assign(n.el.style, { left: '0px', top: '0px', width: `${w}px`, height: `${h}px` });
+    return n;
+  }
+
+  remove(path) {
+    for (const p of [...this.nodes.keys()]) {
+      if (p !== path && !p.startsWith(path + '/')) continue;
+      this.stopParticles(p);
+      this.bolts.delete(p);
+      if (p === path) this.nodes.get(p).el.remove();
+      this.nodes.delete(p);
+    }
+  }
+
+  makeSlider(n) {
+    n.el.classList.add('slider');
+    const track = document.createElement('div');
+    track.className = 'slider-track';
+    const fill = document.createElement('div');
+    fill.className = 'slider-fill';
+    const handle = document.createElement('div');
+    handle.className = 'slider-handle';
+    track.append(fill, handle);
+    n.motion.append(track);
+    n.slider = { fill, handle };
+    n.el.style.setProperty('--knob', `${Math.max(16, Math.min(72, n.layout.h * 0.9))}px`);
+  }
+
+  // ---- state to elements -----------------------------------------------------------
+
+  renderAll(path) {
+    const n = this.nodes.get(path);
+    if (!n) return;
+    const st = this.model.get(path) || {};
+    n.el.hidden = st.shown === false;
+    this.renderImage(path);
+    this.renderText(path);
+    this.renderButton(path);
+    this.renderSlider(path);
+    this.renderLightning(path);
+    this.renderOrder(path);
+    this.applyTransform(n);
+  }
+
+  renderShown(path) {
+    const n = this.nodes.get(path);
+    if (!n) return;
+    n.el.hidden = this.model.get(path)?.shown === false;
+  }
+
+  renderImage(path) {
+    const n = this.nodes.get(path);
+    if (!n) return;
+    const st = this.model.get(path) || {};
+    const hasImage = n.types.has('Image') || st.color !== undefined || n.types.has('SpriteRenderer') || (st.sprite ?? null) !== null;
+    n.face.classList.toggle('on', hasImage);
+    const catches = n.types.has('Image') && st.catches !== false;
+    n.el.classList.toggle('catcher', catches && !n.types.has('Slider'));
+    if (catches) { n.el.tabIndex = 0; n.el.setAttribute('role', 'button'); } else { n.el.removeAttribute('tabindex'); n.el.removeAttribute('role'); }
+    if (!hasImage) return;
+    const sprite = st.sprite ? this.model.sprites.get(st.sprite) : null;
+    const shape = sprite?.shape || 'rect';
+    const color = multiply(sprite ? sprite.color : [1, 1, 1, 1], st.color);
+    const fill = css(color);
+    const w = n.layout.w, h = n.layout.h, m = Math.min(w, h);
+    n.shape.className = `shape shape-${shape}`;
+    n.face.dataset.sprite = st.sprite || '';
+    n.face.dataset.shape = shape;
+    n.face.style.setProperty('--glow', css([color[0], color[1], color[2], 1]));
+    n.shape.style.background = fill;
+    n.shape.style.borderWidth = '';
+    n.shape.style.borderColor = '';
+    Object.assign(n.shape.style, { left: '0px', top: '0px', width: `${w}px`, height: `${h}px` });
+    if (shape === 'circle' || shape === 'ring') {
+      Object.assign(n.shape.style, { left: `${(w - m) / 2}px`, top: `${(h - m) / 2}px`, width: `${m}px`, height: `${m}px` });
+    }
+    if (shape === 'ring') {
+      n.shape.style.borderWidth = `${Math.max(2, m * 0.12)}px`;
+      n.shape.style.borderColor = fill;
+    }
+    if (shape === 'rounded') n.shape.style.setProperty('--round', `${Math.max(4, m * 0.18)}px`);
+    const label = sprite?.label || '';
+    n.label.textContent = label;
+    n.label.style.fontSize = `${fitFont(label, w, h, Math.min(m * 0.32, 72))}px`;
+  }
+
+  renderText(path) {
+    const n = this.nodes.get(path);
+    if (!n) return;
+    const st = this.model.get(path) || {};
+    const has = st.text !== undefined && st.text !== null;
+    n.text.hidden = !has;
+    if (!has) return;
+    n.text.textContent = st.text;
+    n.text.style.fontSize = `${fitFont(String(st.text), n.layout.w, n.layout.h, Math.min(n.layout.h * 0.45, 96))}px`;
+  }
+
+  renderButton(path) {
+    const n = this.nodes.get(path);
+    if (!n || !n.types.has('Button')) return;
+    const st = this.model.get(path) || {};
+    const off = st.enabled === false || st.interactable === false;
+    n.el.classList.toggle('button-off', off);
+    n.el.setAttribute('aria-disabled', off ? 'true' : 'false');
+  }
+
+  renderSlider(path) {
+    const n = this.nodes.get(path);
+    if (!n?.slider) return;
+    const c = n.components.Slider || {};
+    const st = this.model.get(path) || {};
+    const lo = c.minValue ?? 0, hi = c.maxValue ?? 1;
+    const v = st.slider ?? c.value ?? 0;
+    const f = hi === lo ? 0 : Math.min(1, Math.max(0, (v - lo) / (hi - lo)));
+    n.slider.fill.style.width = `${f * 100}%`;
+    n.slider.handle.style.left = `${f * 100}%`;
+    n.el.dataset.value = String(v);
+  }
+
+  renderOrder(path) {
+    const n = this.nodes.get(path);
+    const order = this.model.get(path)?.order;
+    if (n && order !== undefined) n.el.style.zIndex = String(order);
+  }
+
+  applyTransform(n) {
+    const st = this.model?.get(n.path);
+    const s = st?.scale;
+    const sx = Array.isArray(s) ? s[0] : 1, sy = Array.isArray(s) ? s[1] : 1;
+    const l = n.layout;
+    n.el.style.transform = `rotate(${l.rotation}deg) scale(${l.scale * sx}, ${l.scale * sy})`;
+  }
+
+  renderBloom() { this.stage.classList.toggle('bloom', this.model.bloomOn()); }
+
+  // ---- animation-state stand-ins ---------------------------------------------------
+
+  // Plays the stand-in motion of the object's current state, `offset` seconds in.
+  playMotion(path, offset = 0) {
+    const n = this.nodes.get(path);
+    if (!n) return;
+    n.anim?.cancel();
+    n.flashAnim?.cancel();
+    n.anim = n.flashAnim = null;
+    const state = this.model.get(path)?.anim?.state;
+    n.el.dataset.anim = state || '';
+    const m = state ? n.states.get(state) : null;
+    if (!m) return;  // a resting state, or one without a stand-in
+    const duration = Math.max(1, (m.duration || 0.5) * 1000);
+    const opts = { duration, iterations: m.loop ? Infinity : 1, fill: 'forwards' };
+    let frames;
+    const times = Math.max(1, m.times || 1);
+    switch (m.kind) {
+      case 'blink': {
+        frames = [];
+        for (let i = 0; i < times; i++) {
+          frames.push({ opacity: 1, offset: i / times, easing: 'step-end' });
+          frames.push({ opacity: 0.15, offset: (i + 0.5) / times, easing: 'step-end' });
+        }
+        frames.push({ opacity: 1, offset: 1 });
+        break;
+      }
+      case 'pulse': frames = [{ transform: 'scale(1)' }, { transform: `scale(${m.scale ?? 1.2})` }, { transform: 'scale(1)' }];
+        opts.easing = 'ease-in-out';
+        break;
+      case 'move': {
+        const [dx, dy] = m.by || [0, 0];
+        frames = [{ transform: 'translate(0px, 0px)' }, { transform: `translate(${dx}px, ${dy}px)` }];
+        opts.easing = 'ease-in-out';
+        break;
+      }
+      case 'rotate': frames = [{ transform: 'rotate(0deg)' }, { transform: `rotate(${m.degrees ?? 360}deg)` }]; break;
+      case 'fade': frames = [{ opacity: m.from ?? 1 }, { opacity: m.to ?? 0 }]; break;
+      default: return;
+    }
+    n.el.dataset.motion = m.kind;
+    n.anim = n.motion.animate(frames, opts);
+    n.anim.currentTime = Math.max(0, offset * 1000);
+    if (m.color) {
+      n.flash.style.background = css(m.color);
+      const flashFrames = m.kind === 'blink'
+        ? frames.map(f => ({ ...f, opacity: f.opacity === 1 ? 0.85 : 0 }))
+        : [{ opacity: 0.7 }, { opacity: 0.7, offset: 0.8 }, { opacity: 0 }];
+      n.flashAnim = n.flash.animate(flashFrames, { ...opts, fill: 'none' });
+      n.flashAnim.currentTime = Math.max(0, offset * 1000);
+    }
+  }
+
+  // ---- particles -------------------------------------------------------------------
+
+  startParticles(path) {
+    const n = this.nodes.get(path);
+    if (!n) return;
+    this.stopParticles(path);
+    const burst = () => {
+      if (!n.el.isConnected || !this.model.active(path)) return;
+      const pt = this.model.get(path)?.particles || {};
+      const life = Math.min(2, Math.max(0.3, pt.lifetime ?? 1)) / Math.max(0.1, pt.speed ?? 1);
+      const col = css(this.model.get(path)?.color || [1, 0.85, 0.4, 1]);
+      const reach = Math.max(60, Math.min(n.layout.w, n.layout.h) * 0.9);
+      for (let i = 0; i < 14; i++) {
+        const p = document.createElement('div');
+        p.className = 'particle';
+        p.style.background = col;
+        p.style.boxShadow = `0 0 12px ${col}`;
+        n.fx.append(p);
+        const a = Math.random() * Math.PI * 2, d = reach * (0.5 + Math.random() * 0.5);
+        p.animate([{ transform: 'translate(0, 0) scale(1)', opacity: 1 },
+                   { transform: `translate(${Math.cos(a) * d}px, ${Math.sin(a) * d}px) scale(0.3)`, opacity: 0 }],
+                  { duration: life * 1000, easing: 'ease-out' }).onfinish = () => p.remove();
+      }
+    };
+    burst();
+    this.emitters.set(path, setInterval(burst, 400));
+    n.el.dataset.particles = 'on';
+  }
+
+  stopParticles(path) {
+    const id = this.emitters.get(path);
+    if (id !== undefined) clearInterval(id);
+    this.emitters.delete(path);
+    const n = this.nodes.get(path);
+    if (n) n.el.dataset.particles = 'off';
+  }
+
+  // ---- lightning -------------------------------------------------------------------
+
+  renderLightning(path) {
+    const n = this.nodes.get(path);
+    if (!n) return;
+    if (n.types.has('LightningEffect') || this.model.get(path)?.lightning) this.bolts.add(path);
+  }
+
+  drawBolts() {
+    for (const path of this.bolts) {
+      const n = this.nodes.get(path);
+      if (!n) continue;
+      const on = this.model.active(path);
+      if (!on) { n.boltSvg?.remove(); n.boltSvg = null; continue; }
+      const st = this.model.get(path)?.lightning || {};
+      const c = n.components.LightningEffect || {};
+      const main = css(st.main || c.mainColor), glow = css(st.glow || c.glowColor);
+      if (!n.boltSvg) {
+        n.boltSvg = document.createElementNS(SVG, 'svg');
+        n.boltSvg.setAttribute('class', 'bolts');
+        n.boltSvg.setAttribute('viewBox', `0 0 ${n.layout.w || 1} ${n.layout.h || 1}`);
+        n.boltSvg.setAttribute('preserveAspectRatio', 'none');
+        n.fx.append(n.boltSvg);
+      }
+      const w = n.layout.w || 100, h = n.layout.h || 100;
+      const bolts = [];
+      for (let b = 0; b < 3; b++) {
+        let x = w * (0.15 + Math.random() * 0.7), y = 0;
+        const pts = [[x, y]];
+        const steps = 9;
+        for (let i = 1; i <= steps; i++) {
+          y = (h * i) / steps;
+          x = Math.min(w, Math.max(0, x + (Math.random() - 0.5) * w * 0.22));
+          pts.push([x, y]);
+        }
+        bolts.push(pts.map(p => p.map(v => v.toFixed(1)).join(',')).join(' '));
+      }
+      const width = Math.max(3, Math.min(w, h) * 0.015);
+      n.boltSvg.replaceChildren(...bolts.flatMap(points => {
+        const g = document.createElementNS(SVG, 'polyline');
+        g.setAttribute('points', points);
+        g.setAttribute('fill', 'none');
+        g.setAttribute('stroke', glow);
+        g.setAttribute('stroke-width', String(width * 4));
+        g.setAttribute('stroke-opacity', '0.45');
+        g.setAttribute('stroke-linejoin', 'round');
+        const m = g.cloneNode();
+        m.setAttribute('stroke', main);
+        m.setAttribute('stroke-width', String(width));
+        m.setAttribute('stroke-opacity', '1');
+        m.setAttribute('class', 'bolt');
+        return [g, m];
+      }));
+      n.boltSvg.dataset.main = main;
+      n.boltSvg.dataset.glow = glow;
+    }
+  }
+}

@@ -1,0 +1,37 @@
+// Browser tests of the page, headless, on the system's Chromium (Debian's package):
+// no browser is downloaded. Each test starts its own server (tests/server.js).
+import { defineConfig } from '@playwright/test';
+import { existsSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+
+function chromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      const found = execFileSync('sh', ['-c', 'command -v "$0"', name], { encoding: 'utf8' }).trim();
+      if (found) return found;
+    } catch { /* not on PATH */ }
+  }
+  if (existsSync('/usr/bin/chromium')) return '/usr/bin/chromium';
+  throw new Error('Chromium not found: install Debian\'s chromium package or set CHROMIUM');
+}
+
+// Chromium's sandbox refuses to start as root.
+const args = ['--autoplay-policy=no-user-gesture-required'];
+if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
+
+export default defineConfig({
+  testDir: './tests',
+  outputDir: './test-results',
+  timeout: 60_000,
+  expect: { timeout: 8_000 },
+  fullyParallel: true,
+  workers: 3,
+  reporter: [['list']],
+  use: {
+    headless: true,
+    launchOptions: { executablePath: chromium(), args },
+    viewport: { width: 1280, height: 900 },
+    trace: 'off',
+  },
+});
