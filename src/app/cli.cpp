@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/commands.h"
+#include "app/soak.h"
 
 namespace ts::app {
 
@@ -36,6 +37,7 @@ int toysim_main(int argc, const char* const* argv, std::ostream& out, std::ostre
     int exit_code = 0;
     setup_check(app, exit_code, out, err, in);
     setup_play(app, exit_code, out, err, in);
+    setup_soak(app, exit_code, out, err);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
