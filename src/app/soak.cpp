@@ -88,8 +88,9 @@ public:
     Soak(const SoakOptions& o, std::ostream& out, std::ostream& err) : opt_(o), out_(out), err_(err), rng_(o.seed) {}
 
     int run() {
-        if (opt_.fps < 1 || opt_.fps > 10000 || opt_.inputs < 0 || opt_.gap_frames < 1) {
-            err_ << "toysim soak: --fps is 1 to 10000, --inputs 0 or more, --gap 1 or more\n";
+        if (opt_.fps < 1 || opt_.fps > 10000 || opt_.inputs < 0 || opt_.gap_frames < 1 || !(opt_.load_weight >= 0 && opt_.load_weight <= 1) ||
+            opt_.away_inputs < 1 || opt_.pause_seconds < 0 || opt_.pause_seconds > 600) {
+            err_ << "toysim soak: --fps is 1 to 10000, --inputs 0 or more, --gap 1 or more, --load-weight 0 to 1, --away 1 or more\n";
             return 2;
         }
         build_ = find_build_list(opt_.scene, opt_.build);
@@ -118,7 +119,7 @@ public:
             // A scene the walk reached by a load is played for a while, then the run
             // starts over in its own scene, as after a relaunch (some scenes have no way back).
             if (engine_.scene()->name() != name) {
-                if (++away_ > kAwayInputs) {
+                if (++away_ > opt_.away_inputs) {
                     away_ = 0;
                     ++restarts_;
                     engine_.scenes().load(name);
@@ -187,7 +188,7 @@ private:
     }
 
     std::int64_t next_gap() {
-        if (chance(0.02)) return 1 + static_cast<std::int64_t>(below(static_cast<std::size_t>(opt_.fps) * 10));
+        if (chance(0.02)) return 1 + static_cast<std::int64_t>(below(static_cast<std::size_t>(opt_.fps * opt_.pause_seconds) + 1));
         return 1 + static_cast<std::int64_t>(below(static_cast<std::size_t>(opt_.gap_frames) * 2));
     }
 
@@ -250,7 +251,6 @@ private:
     }
 
     // The shell's scene loads come seldom, so that a scene is played deep before it is left.
-    static constexpr double kLoadWeight = 0.05;
     static bool loads_scene(const OperationInfo& op) {
         return op.name == "LoadSceneByName" || op.name == "LoadSceneByIndex" || op.name == "ReloadCurrentScene";
     }
@@ -267,7 +267,7 @@ private:
         if (r < 0.40 && !wired_.empty()) {
             const Wired& w = one_of(wired_);
             const Callable& k = w.call;
-            if (!k.h.alive() || (loads_scene(*k.op) && !chance(kLoadWeight))) return false;
+            if (!k.h.alive() || (loads_scene(*k.op) && !chance(opt_.load_weight))) return false;
             in.kind = ScriptInput::Kind::Call;
             in.type = std::string(k.c->type_name());
             in.path = k.c->object().path();
@@ -282,7 +282,7 @@ private:
             // Run-time listeners are opaque; the shell's reload button is one of them.
             bool loads = b->onClick.listener_count() > 0;
             for (const auto& call : b->onClick.calls()) loads = loads || (call.operation && loads_scene(*call.operation));
-            if (loads && !chance(kLoadWeight)) return false;
+            if (loads && !chance(opt_.load_weight)) return false;
         }
         const double t = std::uniform_real_distribution<double>(0, 1)(rng_);
         in.kind = t < 0.7 ? ScriptInput::Kind::Click : t < 0.85 ? ScriptInput::Kind::Down : ScriptInput::Kind::Up;
@@ -376,7 +376,7 @@ private:
         if (!segment_.lines.empty()) err_ << "  last input: " << segment_.lines.back() << '\n';
         std::ofstream f(repro);
         f << "# toysim soak " << opt_.scene << " --seed " << opt_.seed << " --inputs " << opt_.inputs << " --fps " << opt_.fps
-          << " --gap " << opt_.gap_frames << "\n# " << what << '\n';
+          << " --gap " << opt_.gap_frames << " --load-weight " << opt_.load_weight << " --away " << opt_.away_inputs << " --pause " << opt_.pause_seconds << "\n# " << what << '\n';
         if (segment_.load_frame >= 0)
             f << "# the inputs since " << segment_.name << " was loaded at frame " << segment_.load_frame + 1
               << "; times count from that frame\n";
@@ -417,7 +417,6 @@ private:
     bool load_seen_ = false;
     double last_time_ = 0, last_effect_time_ = 0;
     std::int64_t last_effect_frame_ = 0;
-    static constexpr long long kAwayInputs = 100;
     long long away_ = 0, restarts_ = 0, idle_ = 0;
     long long delivered_ = 0, undelivered_ = 0, calls_ = 0, touches_ = 0, flips_ = 0, loads_ = 0;
     std::uint64_t effects_ = 0;
@@ -438,6 +437,9 @@ void setup_soak(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& 
     sub->add_option("--seed", opt->seed, "Seed of the inputs and of the random source");
     sub->add_option("--fps", opt->fps, "Frames per second of game time")->check(CLI::Range(1, 10000));
     sub->add_option("--gap", opt->gap_frames, "Mean frames between inputs")->check(CLI::Range(1, 100000));
+    sub->add_option("--load-weight", opt->load_weight, "Chance that a chosen input which loads a scene is made")->check(CLI::Range(0.0, 1.0));
+    sub->add_option("--away", opt->away_inputs, "Inputs in a scene reached by a load before the run starts over")->check(CLI::PositiveNumber);
+    sub->add_option("--pause", opt->pause_seconds, "Longest of the pauses that now and then come between inputs (s)")->check(CLI::Range(0, 600));
     sub->add_option("--build", opt->build, "Build list (default: build.json beside the scene)");
     sub->add_option("--repro", opt->repro, "Where a failure's reproducing play script goes");
     sub->callback([opt, &exit_code, &out, &err] { exit_code = run_soak(*opt, out, err); });
