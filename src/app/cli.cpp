@@ -4,6 +4,7 @@
 
 #include "app/commands.h"
 #include "app/serve.h"
+#include "app/soak.h"
 
 namespace ts::app {
 
@@ -57,6 +58,7 @@ int toysim_main(int argc, const char* const* argv, std::ostream& out, std::ostre
     setup_check(app, exit_code, out, err, in);
     setup_play(app, exit_code, out, err, in);
     setup_serve(app, exit_code, out, err);
+    setup_soak(app, exit_code, out, err);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

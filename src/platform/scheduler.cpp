@@ -111,6 +111,13 @@ double Scheduler::latest_due_time() const {
     return latest;
 }
 
+std::size_t Scheduler::entries_of_gone_owners() const {
+    std::size_t n = 0;
+    runs_.for_each([&](const RunEntry& e) { n += !e.h.promise().owner_handle.alive(); });
+    calls_.for_each([&](const CallEntry& e) { n += !e.owner_handle.alive(); });
+    return n;
+}
+
 void Scheduler::drop_dead() {
     runs_.remove_if([this](const RunEntry& e) {
         if (run_alive(e)) return false;

@@ -60,6 +60,8 @@ public:
     void drop_dead();
     std::size_t parked_runs() const { return runs_.size(); }
     std::size_t pending_calls() const { return calls_.size(); }
+    // Runs and calls whose owner has been destroyed; 0 right after drop_dead().
+    std::size_t entries_of_gone_owners() const;
     // Due time of the last waiting run or delayed call whose owner can still take it,
     // or a negative value when nothing waits.
     double latest_due_time() const;
