@@ -57,20 +57,12 @@ void Scheduler::finish_run(Sequence::Handle h) {
 }
 
 void Scheduler::resume_due() {
-    runs_.take(frame_, due_runs_);
+    runs_.take_due(frame_, due_runs_);
     const std::size_t n = due_runs_.size();
     for (std::size_t i = 0; i < n; ++i) {
         // Frames are scattered over the heap: fetch a few ahead of the one resumed.
-        if (i + 16 < n) {
-            auto* frame = static_cast<const char*>(due_runs_[i + 16].h.address());
-            __builtin_prefetch(frame);
-            __builtin_prefetch(frame + 64);
-        }
+        if (i + 16 < n) __builtin_prefetch(due_runs_[i + 16].h.address());
         const RunEntry& e = due_runs_[i];
-        if (e.due_frame > frame_) {  // a later round of the wheel
-            runs_.push(e);
-            continue;
-        }
         if (!run_alive(e)) {
             e.h.destroy();  // suspended: safe to destroy
             continue;
@@ -88,12 +80,8 @@ void Scheduler::call_later(Component& owner, const OperationInfo& op, double sec
 }
 
 void Scheduler::deliver_due() {
-    calls_.take(frame_, due_calls_);
+    calls_.take_due(frame_, due_calls_);
     for (const auto& e : due_calls_) {
-        if (e.due_frame > frame_) {  // a later round of the wheel
-            calls_.push(e);
-            continue;
-        }
         if (!e.owner_handle.alive()) continue;  // lost with its component
         engine_.invoke(*e.owner, *e.op);
     }
