@@ -4,6 +4,21 @@
 
 namespace ts {
 
+std::optional<AdOutcome::Kind> parse_ad_outcome(std::string_view text) {
+    if (text == "succeed") return AdOutcome::Kind::Succeed;
+    if (text == "fail") return AdOutcome::Kind::Fail;
+    if (text == "never") return AdOutcome::Kind::Never;
+    return std::nullopt;
+}
+
+std::string_view ad_outcome_name(AdOutcome::Kind kind) {
+    switch (kind) {
+        case AdOutcome::Kind::Succeed: return "succeed";
+        case AdOutcome::Kind::Fail: return "fail";
+        default: return "never";
+    }
+}
+
 void AdService::validate_integration() {
     engine_.trace().record("ad.selfcheck", "", ValueMap{{"result", "integration complete (substitute)"}});
 }
@@ -46,6 +61,10 @@ void AdService::close_shown() {
     if (InterstitialAd* a = shown()) a->close();
 }
 
+void AdService::click_shown() {
+    if (InterstitialAd* a = shown()) a->click();
+}
+
 void InterstitialAd::load() {
     if (destroyed_) return;
     Engine& engine = service_.engine_;
@@ -74,8 +93,9 @@ void InterstitialAd::show(const std::string& placement) {
     engine.trace().record("ad.show", "", ValueMap{{"unit", unit_id_}, {"placement", placement}});
     if (!ready_) {
         std::weak_ptr<bool> alive = alive_;
-        engine.post_after(0, [this, alive] {
+        engine.post_after(0, [this, alive, &engine] {
             if (alive.expired() || destroyed_) return;
+            engine.trace().record("ad.display_failed", "", ValueMap{{"unit", unit_id_}, {"error", "no ad is ready"}});
             display_failed.emit(AdError{3, "no ad is ready"});
         });
         return;
@@ -108,6 +128,12 @@ void InterstitialAd::close() {
     Engine& engine = service_.engine_;
     engine.trace().record("ad.closed", "", ValueMap{{"unit", unit_id_}});
     closed.emit(AdInfo{unit_id_});
+}
+
+void InterstitialAd::click() {
+    if (!on_screen_ || destroyed_) return;
+    service_.engine_.trace().record("ad.clicked", "", ValueMap{{"unit", unit_id_}});
+    clicked.emit(AdInfo{unit_id_});
 }
 
 void InterstitialAd::destroy() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/signal.h"
@@ -20,6 +21,10 @@ struct AdOutcome {
     double delay = 0.5;  // seconds of game time
     std::string error = "no fill";
 };
+
+// "succeed", "fail", "never"; nothing for any other text.
+std::optional<AdOutcome::Kind> parse_ad_outcome(std::string_view text);
+std::string_view ad_outcome_name(AdOutcome::Kind kind);
 
 struct AdServiceConfig {
     AdOutcome init{AdOutcome::Kind::Succeed, 0.5, "initialisation failed"};
@@ -71,6 +76,7 @@ public:
 private:
     friend class AdService;
     void close();
+    void click();
     AdService& service_;
     std::string unit_id_;
     bool ready_ = false;
@@ -94,8 +100,9 @@ public:
     Signal<const AdError&> init_failed;
 
     InterstitialAd& create_interstitial(const std::string& unit_id);
-    // The person closes the ad on screen (the page's overlay).
+    // The person closes, or taps, the ad on screen (the page's overlay).
     void close_shown();
+    void click_shown();
     InterstitialAd* shown() const;
     std::size_t init_requests() const { return init_requests_; }
 

@@ -269,6 +269,13 @@ public:
             static_assert(sizeof(Arg) == 0, "operations take at most one text, int, float or bool argument");
         }
     }
+    // An operation without argument from a callable taking T&: for operations that share
+    // one body and differ only by data (a table of names and values walked in bind()).
+    template <class F>
+        requires(!std::is_member_function_pointer_v<F> && std::is_invocable_v<const F&, T&>)
+    void operation(std::string_view name, F fn) {
+        add(name, ArgKind::None, [fn = std::move(fn)](Component& c, const Value&) { (void)fn(static_cast<T&>(c)); });
+    }
 
 private:
     void add(std::string_view name, ArgKind arg, std::function<void(Component&, const Value&)> call) {

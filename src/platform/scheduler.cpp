@@ -7,8 +7,6 @@
 
 namespace ts {
 
-void WaitSeconds::await_suspend(Sequence::Handle h) const { h.promise().scheduler->park(h, seconds); }
-
 Scheduler::Scheduler(Engine& engine) : engine_(engine) {}
 
 Scheduler::~Scheduler() {
@@ -43,7 +41,7 @@ void Scheduler::start(Component& owner, std::string name, Sequence::Handle h) {
     p.epoch = owner.epoch();
     p.order = next_order_++;
     p.scheduler = this;
-    p.name = std::move(name);
+    p.name = &*names_.insert(std::move(name)).first;
     h.resume();
     finish_step(h);
 }
@@ -53,18 +51,26 @@ void Scheduler::finish_run(Sequence::Handle h) {
     auto& p = h.promise();
     if (p.fault) {
         const Component* owner = p.owner_handle.alive() ? p.owner : nullptr;
-        engine_.report_fault(owner, p.name, p.fault);
+        engine_.report_fault(owner, *p.name, p.fault);
     }
     h.destroy();
 }
 
 void Scheduler::resume_due() {
-    runs_.take_due(frame_, due_runs_);
+    runs_.take(frame_, due_runs_);
     const std::size_t n = due_runs_.size();
     for (std::size_t i = 0; i < n; ++i) {
         // Frames are scattered over the heap: fetch a few ahead of the one resumed.
-        if (i + 16 < n) __builtin_prefetch(due_runs_[i + 16].h.address());
+        if (i + 16 < n) {
+            auto* frame = static_cast<const char*>(due_runs_[i + 16].h.address());
+            __builtin_prefetch(frame);
+            __builtin_prefetch(frame + 64);
+        }
         const RunEntry& e = due_runs_[i];
+        if (e.due_frame > frame_) {  // a later round of the wheel
+            runs_.push(e);
+            continue;
+        }
         if (!run_alive(e)) {
             e.h.destroy();  // suspended: safe to destroy
             continue;
@@ -82,8 +88,12 @@ void Scheduler::call_later(Component& owner, const OperationInfo& op, double sec
 }
 
 void Scheduler::deliver_due() {
-    calls_.take_due(frame_, due_calls_);
+    calls_.take(frame_, due_calls_);
     for (const auto& e : due_calls_) {
+        if (e.due_frame > frame_) {  // a later round of the wheel
+            calls_.push(e);
+            continue;
+        }
         if (!e.owner_handle.alive()) continue;  // lost with its component
         engine_.invoke(*e.owner, *e.op);
     }

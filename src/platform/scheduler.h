@@ -10,6 +10,8 @@
 #include <cmath>
 #include <coroutine>
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/handle.h"
@@ -115,10 +117,13 @@ private:
     double base_time_ = 0;
     std::uint64_t next_order_ = 1;
 
+    std::unordered_set<std::string> names_;  // sequence names, for fault reports
     TimerWheel<RunEntry> runs_;
     TimerWheel<CallEntry> calls_;
     std::vector<RunEntry> due_runs_;
     std::vector<CallEntry> due_calls_;
 };
+
+inline void WaitSeconds::await_suspend(Sequence::Handle h) const { h.promise().scheduler->park(h, seconds); }
 
 }  // namespace ts

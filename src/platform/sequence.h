@@ -30,7 +30,7 @@ public:
         std::uint32_t epoch = 0;
         std::uint64_t order = 0;
         Scheduler* scheduler = nullptr;
-        std::string name;
+        const std::string* name = nullptr;  // interned by the scheduler: frames stay small
         std::exception_ptr fault;
 
         Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
@@ -76,3 +76,6 @@ struct WaitSeconds {
 inline WaitSeconds wait_seconds(double seconds) { return WaitSeconds{seconds}; }
 
 }  // namespace ts
+
+// WaitSeconds::await_suspend is defined inline there: it runs at every wait.
+#include "platform/scheduler.h"

@@ -22,38 +22,31 @@ public:
     TimerWheel() : buckets_(kBuckets) {}
 
     void push(const Entry& e) {
-        auto& b = buckets_[index(e.due_frame)];
-        if (b.capacity() == 0 && !pool_.empty()) {
-            b = std::move(pool_.back());
+        Bucket& b = buckets_[index(e.due_frame)];
+        if (b.items.capacity() == 0 && !pool_.empty()) {
+            b.items = std::move(pool_.back());
             pool_.pop_back();
         }
-        b.push_back(e);
+        // Entries parked by one frame's steps arrive in order; note when one does not.
+        if (!b.items.empty() && before(e, b.items.back())) b.unsorted = true;
+        b.items.push_back(e);
         ++count_;
     }
 
-    // Moves the entries due by `frame` into `out`, in due-time then `order` order.
-    // Entries pushed while `out` is being run land in buckets, never in `out`.
-    void take_due(std::int64_t frame, std::vector<Entry>& out) {
-        auto& b = buckets_[index(frame)];
-        if (b.empty()) return;
-        out = std::move(b);
-        b = std::vector<Entry>();
-        std::size_t keep = 0;
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            if (out[i].due_frame <= frame) {
-                if (keep != i) out[keep] = out[i];
-                ++keep;
-            }
-            else push_back_quiet(b, out[i]);  // a later round of the wheel
-        }
-        out.resize(keep);
-        count_ -= keep;
-        auto before = [](const Entry& x, const Entry& y) { return x.due_time != y.due_time ? x.due_time < y.due_time : x.order < y.order; };
-        // Entries parked by one frame's steps arrive already in order; sort only when not.
-        if (!std::is_sorted(out.begin(), out.end(), before)) std::sort(out.begin(), out.end(), before);
+    // Moves the bucket of `frame` into `out`, in due-time then `order` order. It may hold
+    // entries of a later round of the wheel (due_frame > frame): the caller pushes those
+    // back. Entries pushed while `out` is being run land in buckets, never in `out`.
+    void take(std::int64_t frame, std::vector<Entry>& out) {
+        Bucket& b = buckets_[index(frame)];
+        if (b.items.empty()) return;
+        out = std::move(b.items);
+        b.items = std::vector<Entry>();
+        count_ -= out.size();
+        if (b.unsorted) std::sort(out.begin(), out.end(), before);
+        b.unsorted = false;
     }
 
-    // Returns a buffer that take_due filled.
+    // Returns a buffer that take() filled.
     void recycle(std::vector<Entry>& out) {
         out.clear();
         if (out.capacity() != 0) pool_.push_back(std::move(out));
@@ -64,9 +57,9 @@ public:
     template <class F>
     void remove_if(F&& drop) {
         for (auto& b : buckets_) {
-            const std::size_t before = b.size();
-            std::erase_if(b, drop);
-            count_ -= before - b.size();
+            const std::size_t n = b.items.size();
+            std::erase_if(b.items, drop);
+            count_ -= n - b.items.size();
         }
     }
 
@@ -75,8 +68,9 @@ public:
     void rekey(F&& refresh) {
         std::vector<Entry> all;
         for (auto& b : buckets_) {
-            for (auto& e : b) all.push_back(e);
-            b.clear();
+            for (auto& e : b.items) all.push_back(e);
+            b.items.clear();
+            b.unsorted = false;
         }
         count_ = 0;
         for (auto& e : all) {
@@ -88,22 +82,22 @@ public:
     template <class F>
     void for_each(F&& f) const {
         for (const auto& b : buckets_)
-            for (const auto& e : b) f(e);
+            for (const auto& e : b.items) f(e);
     }
 
     std::size_t size() const { return count_; }
 
 private:
+    struct Bucket {
+        std::vector<Entry> items;
+        bool unsorted = false;
+    };
     static std::size_t index(std::int64_t frame) { return static_cast<std::size_t>(frame) & (kBuckets - 1); }
-    void push_back_quiet(std::vector<Entry>& b, const Entry& e) {
-        if (b.capacity() == 0 && !pool_.empty()) {
-            b = std::move(pool_.back());
-            pool_.pop_back();
-        }
-        b.push_back(e);
+    static bool before(const Entry& x, const Entry& y) {
+        return x.due_time != y.due_time ? x.due_time < y.due_time : x.order < y.order;
     }
 
-    std::vector<std::vector<Entry>> buckets_;
+    std::vector<Bucket> buckets_;
     std::vector<std::vector<Entry>> pool_;
     std::size_t count_ = 0;
 };

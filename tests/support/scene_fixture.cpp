@@ -2,6 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/button.h"
+#include "platform/image.h"
+#include "platform/sound_source.h"
 
 namespace ts::testing {
 
@@ -52,6 +59,99 @@ std::vector<std::string> SceneTest::log_lines(std::string_view level) const {
     std::vector<std::string> out;
     for (const auto& e : effects())
         if (e.kind.rfind("log.", 0) == 0 && (level.empty() || e.text("level") == level)) out.push_back(e.text("message"));
+    return out;
+}
+
+std::vector<std::string> SceneTest::log_lines_except(std::string_view level, std::string_view path) const {
+    std::vector<std::string> out;
+    for (const auto& e : effects()) {
+        if (e.kind.rfind("log.", 0) != 0 || (!level.empty() && e.text("level") != level)) continue;
+        const bool under = e.target == path || (e.target.size() > path.size() && e.target.compare(0, path.size(), path) == 0 &&
+                                                e.target[path.size()] == '/');
+        if (!under) out.push_back(e.text("message"));
+    }
+    return out;
+}
+
+std::string source_file(const std::string& relative) {
+    const char* dir = std::getenv("TOYSIM_SOURCE_DIR");
+#ifdef TOYSIM_SOURCE_DIR
+    if (!dir) dir = TOYSIM_SOURCE_DIR;
+#endif
+    return std::string(dir ? dir : ".") + "/" + relative;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+namespace {
+bool is_element(const std::string& kind) {
+    for (const char* k : {"Image", "Button", "Text", "Slider", "AnimationPlayer", "SoundSource", "ParticleEmitter",
+                          "LightningEffect", "SpriteRenderer", "PostProcessVolume"})
+        if (kind == k) return true;
+    return false;
+}
+}  // namespace
+
+void SceneTest::stand_ins(Component& c, const std::string& base, const std::map<std::string, std::string>& components) {
+    SceneResolver r(*scene);
+    for (const auto& f : c.type().fields) {
+        const std::string path = base + f.name;
+        if (auto it = components.find(f.kind); it != components.end()) {
+            f.assign(c, it->second, r);
+        } else if (f.kind == "object") {
+            obj(path);
+            f.assign(c, path, r);
+        } else if (f.kind == "sprite") {
+            if (!scene->find_asset(f.name)) asset<Sprite>(f.name);
+            f.assign(c, f.name, r);
+        } else if (f.kind == "clip") {
+            if (!scene->find_asset(f.name)) clip(f.name);
+            f.assign(c, f.name, r);
+        } else if (const ComponentType* element = is_element(f.kind) ? ComponentRegistry::find(f.kind) : nullptr) {
+            Object& o = obj(path);
+            if (f.kind == "Button" && !o.find_component<Image>()) o.add_component<Image>();
+            Component& made = o.add_component(*element);
+            if (auto* sound = dynamic_cast<SoundSource*>(&made)) {
+                Asset* a = scene->find_asset(f.name);
+                sound->clip.reset(a ? dynamic_cast<Clip*>(a) : &clip(f.name));
+            }
+            f.assign(c, path, r);
+        }
+    }
+}
+
+std::vector<std::int64_t> SceneTest::frames_of(std::string_view kind, std::string_view target, std::string_view key,
+                                               const Value& value) const {
+    std::vector<std::int64_t> out;
+    for (const auto& e : effects())
+        if (e.kind == kind && e.target == target && (key.empty() || (e.get(key) && *e.get(key) == value))) out.push_back(e.frame);
+    return out;
+}
+
+std::vector<std::string> SceneTest::timeline(const std::vector<std::string>& prefixes, double from, double to) const {
+    std::vector<std::string> out;
+    for (const auto& e : effects()) {
+        if (e.time < from - 1e-6 || e.time > to + 1e-6 || e.kind == "log.warn") continue;
+        std::string target = e.target;
+        for (const auto& p : prefixes)
+            if (target.rfind(p, 0) == 0) {
+                target = target.substr(p.size());
+                break;
+            }
+        char t[32];
+        std::snprintf(t, sizeof t, "%.3f", e.time);
+        std::string line = std::string(t) + " " + e.kind + " " + target;
+        for (const auto& [k, v] : e.payload) {
+            if (k == "level" || (k == "clip" && e.kind.rfind("sound.", 0) == 0 && v == Value(target))) continue;
+            line += " " + (v.is_string() ? v.as_string() : v.to_json());
+        }
+        out.push_back(line);
+    }
     return out;
 }
 

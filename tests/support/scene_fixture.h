@@ -9,6 +9,8 @@
 //   EXPECT_TRUE(has(0.30, "anim", "Canvas/LED", "state", "Torvane Henshin Light"));
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,14 @@ protected:
     }
     Object* find(std::string_view path) { return engine.find_object(path); }
 
+    // Creates a stand-in for every reference field of `c` under `base` and assigns it
+    // through the binding table, so a misspelt scene name shows up: an object named after
+    // the field, carrying an engine element of the field's kind (a Button gets its Image,
+    // a SoundSource a clip named after the field); sprites and clips are assets named
+    // after the field. A field whose kind is a game component goes to the path that
+    // `components` gives for that kind; lists and other fields are left to the test.
+    void stand_ins(Component& c, const std::string& base, const std::map<std::string, std::string>& components = {});
+
     // ---- the trace ----
     const std::vector<Effect>& effects() const { return recorder.effects(); }
     std::vector<Effect> effects(std::string_view kind, std::string_view target = {}) const { return recorder.of(kind, target); }
@@ -78,9 +88,35 @@ protected:
     // Times of matching effects.
     std::vector<double> times(std::string_view kind, std::string_view target, std::string_view key = {}, const Value& value = {}) const;
     std::vector<std::string> log_lines(std::string_view level = {}) const;
+    // The same, leaving out lines written by objects under `path` (e.g. "Ads", the
+    // advertisement that every scene carries and that logs each step of its own).
+    std::vector<std::string> log_lines_except(std::string_view level, std::string_view path) const;
     std::size_t errors() const { return effects("log.error").size(); }
+    // Frames of the effects of this kind on this object (a payload member may narrow it).
+    std::vector<std::int64_t> frames_of(std::string_view kind, std::string_view target, std::string_view key = {},
+                                        const Value& value = {}) const;
+    // Effects from `from` to `to`, one line each ("8.250 show CastOffLightingHeader"):
+    // targets lose the first of `prefixes` they start with, a sound's clip is left out when
+    // it is named after its source, logs show their message only, warnings are left out
+    // (stand-in players declare no states).
+    std::vector<std::string> timeline(const std::vector<std::string>& prefixes, double from = 0, double to = 1e9) const;
 };
 
 std::string format_line(const Effect& e);
+
+// A file of the source tree ("scenes/torvane.json"), and its text.
+std::string source_file(const std::string& relative);
+std::string read_file(const std::string& path);
+
+// Resolves references against one scene, as the loader does.
+class SceneResolver : public Resolver {
+public:
+    explicit SceneResolver(Scene& s) : scene_(s) {}
+    Object* object(std::string_view path) override { return scene_.find(path); }
+    Asset* asset(std::string_view name) override { return scene_.find_asset(name); }
+
+private:
+    Scene& scene_;
+};
 
 }  // namespace ts::testing

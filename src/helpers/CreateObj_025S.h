@@ -1,0 +1,10 @@
+#pragma once
+#include "platform/binder.h"
+
+// Shows its own object 0.25 s after a call. The show is a delayed call of ShowDummy, so
+// it lands while the object is hidden and is lost only with the component.
+class CreateObj_025S : public ts::Component {
+    TS_COMPONENT(CreateObj_025S)
+private:
+    void ShowDummy();
+};

@@ -1,0 +1,15 @@
+#include "ui/HideObjectList.h"
+
+#include "platform/object.h"
+
+void HideObjectList::bind(ts::Binder<HideObjectList>& b) {
+    b.field("targetSceneObject", &HideObjectList::targetSceneObject);
+    b.operation("Hide_Impact", &HideObjectList::Hide_Impact);
+}
+TS_REGISTER_COMPONENT(HideObjectList)
+
+void HideObjectList::Hide_Impact() {
+    if (!targetSceneObject) return;
+    const auto& children = targetSceneObject->children();
+    for (std::size_t i = 0; i < children.size(); ++i) children[i]->hide();
+}

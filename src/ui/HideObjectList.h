@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/binder.h"
+
+// Hides the direct children of targetSceneObject; the target itself and deeper
+// descendants keep their own flags.
+class HideObjectList : public ts::Component {
+    TS_COMPONENT(HideObjectList)
+public:
+    ts::Ref<ts::Object> targetSceneObject;
+
+    void Hide_Impact();
+};

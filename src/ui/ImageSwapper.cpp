@@ -1,0 +1,20 @@
+#include "ui/ImageSwapper.h"
+
+#include "platform/engine.h"
+#include "platform/image.h"
+
+void ImageSwapper::bind(ts::Binder<ImageSwapper>& b) { b.field("myButton", &ImageSwapper::myButton); }
+TS_REGISTER_COMPONENT(ImageSwapper)
+
+void ImageSwapper::on_start() {
+    // The button may outlive the swapper; each click is an entry point of its own.
+    myButton->onClick.add_listener([this, self = handle()] {
+        if (self.alive()) engine().guard(this, "SwapSprite", [this] { SwapSprite(); });
+    });
+}
+
+void ImageSwapper::SwapSprite() {
+    ts::Image* own = object().find_component<ts::Image>();
+    if (!own || !own->sprite) return;
+    myButton->image().set_sprite(own->sprite.find());
+}

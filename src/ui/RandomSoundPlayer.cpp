@@ -1,0 +1,14 @@
+#include "ui/RandomSoundPlayer.h"
+
+#include "platform/engine.h"
+
+void RandomSoundPlayer::bind(ts::Binder<RandomSoundPlayer>& b) {
+    b.field("SoundOn", &RandomSoundPlayer::SoundOn);
+    b.operation("PlayRandomSound", &RandomSoundPlayer::PlayRandomSound);
+}
+TS_REGISTER_COMPONENT(RandomSoundPlayer)
+
+void RandomSoundPlayer::PlayRandomSound() {
+    if (SoundOn.empty()) return;
+    SoundOn[engine().random().range(SoundOn.count())]->play();
+}

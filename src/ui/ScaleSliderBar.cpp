@@ -1,0 +1,11 @@
+#include "ui/ScaleSliderBar.h"
+
+#include "platform/object.h"
+
+void ScaleSliderBar::bind(ts::Binder<ScaleSliderBar>& b) { b.field("ScaleSlider", &ScaleSliderBar::ScaleSlider); }
+TS_REGISTER_COMPONENT(ScaleSliderBar)
+
+void ScaleSliderBar::on_frame() {
+    ScaleSliderNumer = ScaleSlider->value;
+    object().set_local_scale({ScaleSliderNumer, ScaleSliderNumer, 0});
+}
