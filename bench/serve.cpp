@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -164,6 +165,7 @@ void TouchToFirstEffect(benchmark::State& state) {
     c.set_keep_alive(true);
     c.set_tcp_nodelay(true);  // as browsers do: no waiting for the body's segment
     std::vector<double> ms;
+    std::minstd_rand gen(1);
     for (auto _ : state) {
         const std::uint64_t before = stream.effects();
         const auto t0 = Clock::now();
@@ -175,7 +177,8 @@ void TouchToFirstEffect(benchmark::State& state) {
         const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(dt);
         ms.push_back(dt * 1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(7));  // land at different points of the frame
+        // Land at every point of the frame, not in step with it.
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + gen() % 17000));
     }
     percentiles(state, ms);
     state.counters["goal_ms"] = 1000.0 / fps + 5;

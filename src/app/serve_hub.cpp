@@ -178,9 +178,13 @@ std::string Hub::state_json() const {
 }
 
 std::string Hub::timeline_svg() const {
+    TimelineSvg copy;
+    {
+        std::lock_guard lock(m_);  // drawn outside the lock: the engine thread publishes meanwhile
+        copy = picture_;
+    }
     std::ostringstream out;
-    std::lock_guard lock(m_);
-    picture_.write(out, "toysim serve: the session so far", time());
+    copy.write(out, "toysim serve: the session so far", time());
     return std::move(out).str();
 }
 

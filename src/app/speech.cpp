@@ -55,11 +55,13 @@ SpeechCache::Result SpeechCache::render(const std::string& text, const std::stri
     if (text.empty()) return {std::nullopt, "there is no text to speak"};
     const fs::path file = fs::path(dir_) / (key(text, voice) + ".wav");
     std::error_code ec;
+    auto cached = [&] { return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 44; };
+    if (cached()) return {file.string(), {}};
     std::lock_guard lock(mutex_);
-    if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 44) return {file.string(), {}};
-    fs::create_directories(dir_, ec);
-    if (ec) return {std::nullopt, "cannot make the speech cache " + dir_ + ": " + ec.message()};
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (cached()) return {file.string(), {}};  // made while this request waited
+    // A folder made here is private; one that exists keeps its permissions.
+    if (fs::create_directories(dir_, ec)) fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec || !fs::is_directory(dir_, ec)) return {std::nullopt, "cannot make the speech cache " + dir_ + ": " + ec.message()};
 
     // Render to a temporary name, then rename, so a half-written file is never served.
     const fs::path tmp = fs::path(dir_) / (key(text, voice) + ".tmp" + std::to_string(::getpid()) + ".wav");

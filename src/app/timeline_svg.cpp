@@ -144,10 +144,9 @@ std::string label_of(const Effect& e) {
 }  // namespace
 
 void TimelineSvg::trim() {
-    if (limit_ == 0 || marks_.size() <= limit_) return;
-    marks_.erase(marks_.begin(), marks_.begin() + static_cast<std::ptrdiff_t>(marks_.size() - limit_));
-    const double first = marks_.front().t;
-    std::erase_if(inputs_, [first](const Input& i) { return i.t < first; });
+    if (limit_ == 0) return;
+    while (marks_.size() > limit_) marks_.pop_front();
+    while (!inputs_.empty() && inputs_.front().t < marks_.front().t) inputs_.pop_front();
 }
 
 void TimelineSvg::effect(const Effect& e) {

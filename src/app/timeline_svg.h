@@ -5,6 +5,7 @@
 // vertical lines across every lane.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -42,8 +43,8 @@ private:
     void trim();
 
     std::size_t limit_;
-    std::vector<Mark> marks_;
-    std::vector<Input> inputs_;
+    std::deque<Mark> marks_;
+    std::deque<Input> inputs_;
 };
 
 }  // namespace ts::app

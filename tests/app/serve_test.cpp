@@ -253,6 +253,9 @@ protected:
 TEST_F(Speech, SpokenLinesAreRenderedOnceWithTheTextNeverReadAsAnOption) {
     app::ServeOptions o;
     o.speech_program = stub();
+    // A cache folder that exists keeps its permissions.
+    fs::create_directories(dir.path("speech"));
+    fs::permissions(dir.path("speech"), fs::perms(0755), fs::perm_options::replace);
     serve({{"main.json", kScene}, {"build.json", kBuild}}, o);
     auto scene = parse_json(client().Get("/api/scene")->body);
     std::string url;
@@ -269,6 +272,7 @@ TEST_F(Speech, SpokenLinesAreRenderedOnceWithTheTextNeverReadAsAnOption) {
     EXPECT_EQ(read(dir.path("calls.txt")), "-v\nen\n-w\n" + dir.path("speech") + "/" + url.substr(12, 16) + ".tmp" +
                                                 std::to_string(::getpid()) + ".wav\n--\n-v xx --version\n");
     EXPECT_EQ(client().Get("/api/speech/0123456789abcdef.wav")->status, 404);
+    EXPECT_EQ(fs::status(dir.path("speech")).permissions(), fs::perms(0755));
 }
 
 TEST_F(Speech, WithoutTheSpeechProgramAClipIsAnErrorNotACrash) {

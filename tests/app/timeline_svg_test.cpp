@@ -1,6 +1,9 @@
 // toysim play --format svg: a lane per target, marks shaped and labelled by kind, whole
 // seconds, inputs across the lanes; texts from the scene are escaped.
 #include <regex>
+#include <sstream>
+
+#include "app/timeline_svg.h"
 
 #include "app_support.h"
 
@@ -37,6 +40,26 @@ TEST(TimelinePicture, LanesMarksSecondsAndInputs) {
     EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), input_line), std::sregex_iterator()), 2);
     EXPECT_EQ(svg.find("<Blink"), std::string::npos);
     EXPECT_EQ(svg.find("\"Blink\"<"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+TEST(TimelinePicture, ALongSessionKeepsItsLatestMarksAndTheInputsAmongThem) {
+    app::TimelineSvg picture(3);
+    picture.input(0.5, "click", "Canvas/Early");
+    for (int i = 0; i < 5; ++i) picture.effect(Effect{i * 1.0, i, 0, "show", "Canvas/A", {}});
+    picture.input(4.5, "click", "Canvas/Late");
+    EXPECT_EQ(picture.marks(), 3u);
+    std::ostringstream out;
+    picture.write(out, "t");
+    EXPECT_EQ(out.str().find("click Early"), std::string::npos);
+    EXPECT_NE(out.str().find("click Late"), std::string::npos);
+    EXPECT_NE(out.str().find(">2 s<"), std::string::npos);
+    EXPECT_EQ(out.str().find(">1 s<"), std::string::npos);
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ class App {
     window.addEventListener('resize', () => this.layout());
     window.addEventListener('pointerdown', () => this.audio.unlock(), { capture: true });
     setInterval(() => this.tick(), 250);
+    // Made now, so that audio runs at once where the browser allows it; elsewhere the
+    // first touch resumes it.
+    this.audio.context();
     this.layout();
     this.connect();
   }

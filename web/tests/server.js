@@ -18,9 +18,9 @@ export const binaries = {
 export const scenes = path.join(here, 'scenes');
 const speechCache = mkdtempSync(path.join(tmpdir(), 'toysim-speech-'));
 
-export async function startServer({ binary = binaries.stage, start, record, extra = [] } = {}) {
+export async function startServer({ binary = binaries.stage, start, record, scenesDir = scenes, extra = [] } = {}) {
   if (!existsSync(binary)) throw new Error(`${binary} is missing: build first (cmake --build --preset default)`);
-  const args = ['serve', '--port', '0', '--scenes', scenes, '--web', webDir, '--speech-cache', speechCache];
+  const args = ['serve', '--port', '0', '--scenes', scenesDir, '--web', webDir, '--speech-cache', speechCache];
   if (start) args.push('--start', start);
   if (record) args.push('--record', record);
   args.push(...extra);
