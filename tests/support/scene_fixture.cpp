@@ -125,6 +125,17 @@ void SceneTest::stand_ins(Component& c, const std::string& base, const std::map<
     }
 }
 
+std::set<std::string> SceneTest::wired_controls() const {
+    std::set<std::string> wired;
+    engine.for_each_loaded_object([&](Object& o) {
+        if (auto* b = o.find_component<Button>())
+            for (const auto& c : b->onClick.calls())
+                wired.insert(std::string(c.target->type_name()) + "." + c.operation->name +
+                             (c.argument.is_string() ? " " + c.argument.as_string() : ""));
+    });
+    return wired;
+}
+
 std::vector<std::int64_t> SceneTest::frames_of(std::string_view kind, std::string_view target, std::string_view key,
                                                const Value& value) const {
     std::vector<std::int64_t> out;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ protected:
     // after the field. A field whose kind is a game component goes to the path that
     // `components` gives for that kind; lists and other fields are left to the test.
     void stand_ins(Component& c, const std::string& base, const std::map<std::string, std::string>& components = {});
+
+    // Every operation that a button's click list calls in the loaded scenes, as
+    // "Type.Operation" or "Type.Operation text-argument": what the page can reach by touch.
+    std::set<std::string> wired_controls() const;
 
     // ---- the trace ----
     const std::vector<Effect>& effects() const { return recorder.effects(); }

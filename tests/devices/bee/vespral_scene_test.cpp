@@ -175,13 +175,7 @@ TEST_F(VespralSceneTest, ControlsActOnlyOnceTheGadgetIsReady) {
 // The page only sends touches, so each input operation needs a control whose click list calls it.
 TEST_F(VespralSceneTest, EveryInputOperationHasAControl) {
     start_scene();
-    std::set<std::string> wired;
-    engine.for_each_loaded_object([&](ts::Object& o) {
-        if (auto* b = o.find_component<ts::Button>())
-            for (const auto& c : b->onClick.calls())
-                wired.insert(std::string(c.target->type_name()) + "." + c.operation->name +
-                             (c.argument.is_string() ? " " + c.argument.as_string() : ""));
-    });
+    const std::set<std::string> wired = wired_controls();
     for (const char* op : {"VespralPellixController.SetHenshin", "VespralPellixController.Henshin",
                            "VespralPellixController.CastOff", "VespralPellixController.PelgrinString",
                            "OrvaSystem.KillCountAdd", "OrvaSystem.ClockUp",

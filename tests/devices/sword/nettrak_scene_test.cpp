@@ -117,13 +117,7 @@ TEST_F(NettrakSceneTest, TheClockUpScriptCountsKillsAndExplodesTheSlash) {
 
 // The page only sends touches, so each input operation needs a control whose click list calls it.
 TEST_F(NettrakSceneTest, EveryInputOperationHasAControl) {
-    std::set<std::string> wired;
-    engine.for_each_loaded_object([&](ts::Object& o) {
-        if (auto* b = o.find_component<ts::Button>())
-            for (const auto& c : b->onClick.calls())
-                wired.insert(std::string(c.target->type_name()) + "." + c.operation->name +
-                             (c.argument.is_string() ? " " + c.argument.as_string() : ""));
-    });
+    const std::set<std::string> wired = wired_controls();
     for (const char* op : {"NettrakPellixController.NettrakSelecter", "NettrakPellixController.NettrakStandby",
                            "NettrakPellixController.NettrakTailSelecter", "NettrakPellixController.NettrakHandle",
                            "OrvaSystem.ClockUp", "OrvaSystem.KillCountAdd",
