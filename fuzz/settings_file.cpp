@@ -10,7 +10,9 @@
 #include "platform/settings_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/toysim-fuzz-settings-" + std::to_string(::getpid()) + ".json";
+    // On a memory file system when there is one: each write syncs the file.
+    static const std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/toysim-fuzz-settings-" +
+                                    std::to_string(::getpid()) + ".json";
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
