@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/trace.h"
 
@@ -50,6 +51,12 @@ public:
     std::string start();
     // Stops the server, then the engine; closes every stream. Idempotent.
     void stop();
+
+    // Handles the bytes a connection would carry (one request or a few in a row) as the
+    // server does, without a socket, and returns the bytes of the responses. An event
+    // stream's response ends after its head. Needs open(); touches reach the engine
+    // once start() runs it.
+    std::string answer(std::string_view request);
 
     int port() const;
     std::string address() const;  // "http://127.0.0.1:8080/"

@@ -65,6 +65,73 @@ bool private_name(std::string_view first) {
            first == "package.json" || first == "package-lock.json" || first == "playwright.config.js";
 }
 
+// A connection's bytes held in memory: the request to read, the response written. A
+// response that turns into an event stream ends after its head, as if the page went.
+class MemoryStream final : public httplib::Stream {
+public:
+    MemoryStream(std::string_view request, int local_port) : in_(request), local_port_(local_port) {}
+
+    bool is_readable() const override { return pos_ < in_.size(); }
+    bool is_writable() const override { return !event_stream_ && out_.size() < kMaxAnswer; }
+    ssize_t read(char* ptr, size_t size) override {
+        const std::size_t n = std::min(size, in_.size() - pos_);
+        std::memcpy(ptr, in_.data() + pos_, n);
+        pos_ += n;
+        return static_cast<ssize_t>(n);
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!is_writable()) return -1;
+        out_.append(ptr, size);
+        if (!head_done_) {
+            const std::size_t end = out_.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                head_done_ = true;
+                event_stream_ = out_.find("Content-Type: text/event-stream") < end;
+            }
+        }
+        return static_cast<ssize_t>(size);
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = "127.0.0.1";
+        port = 40000;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip = "127.0.0.1";
+        port = local_port_;
+    }
+    socket_t socket() const override { return INVALID_SOCKET; }
+
+    bool at_end() const { return pos_ >= in_.size(); }
+    void next_response() { head_done_ = event_stream_ = false; }
+    std::string take_output() { return std::move(out_); }
+
+private:
+    static constexpr std::size_t kMaxAnswer = 32u << 20;
+    std::string_view in_;
+    std::size_t pos_ = 0;
+    std::string out_;
+    bool head_done_ = false, event_stream_ = false;
+    int local_port_;
+};
+
+// httplib's server, and a way to hand it a connection's bytes without a socket.
+class Server : public httplib::Server {
+public:
+    std::string answer(std::string_view request, int local_port) {
+        MemoryStream strm(request, local_port);
+        bool closed = false;
+        // Requests sent one after another on the connection, as a keep-alive client would.
+        for (int i = 0; i < kMaxRequestsPerAnswer && !closed && !strm.at_end(); ++i) {
+            strm.next_response();
+            if (!process_request(strm, i + 1 == kMaxRequestsPerAnswer, closed, nullptr)) break;
+        }
+        return strm.take_output();
+    }
+
+private:
+    static constexpr int kMaxRequestsPerAnswer = 4;
+};
+
 }  // namespace
 
 struct ServeSession::Impl {
@@ -72,10 +139,11 @@ struct ServeSession::Impl {
     fs::path web_root;  // canonical
     std::unique_ptr<ServedEngine> engine;
     std::unique_ptr<SpeechCache> speech;
-    httplib::Server server;
+    Server server;
     std::thread server_thread;
     std::atomic<bool> stopping{false};
     bool started = false;
+    bool routed = false;
     int port = 0;
 
     Hub& hub() { return engine->hub(); }
@@ -116,7 +184,6 @@ std::string ServeSession::start() {
     ::signal(SIGPIPE, SIG_IGN);
     s.routes();
     s.server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
-    s.server.set_payload_max_length(kMaxBodyBytes);
     s.server.set_read_timeout(5, 0);
     s.server.set_write_timeout(5, 0);
     // An idle keep-alive connection holds a thread, and stopping waits for it.
@@ -148,6 +215,13 @@ void ServeSession::stop() {
     if (s.engine) s.engine->stop();
 }
 
+std::string ServeSession::answer(std::string_view request) {
+    Impl& s = *impl_;
+    if (!s.engine) return {};
+    s.routes();
+    return s.server.answer(request, s.port);
+}
+
 int ServeSession::port() const { return impl_->port; }
 std::string ServeSession::address() const {
     return "http://" + host_in_url(impl_->options.host) + ":" + std::to_string(impl_->port) + "/";
@@ -172,6 +246,9 @@ bool ServeSession::Impl::allowed_host(const httplib::Request& req) const {
 }
 
 void ServeSession::Impl::routes() {
+    if (routed) return;
+    routed = true;
+    server.set_payload_max_length(kMaxBodyBytes);
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (allowed_host(req)) return httplib::Server::HandlerResponse::Unhandled;
         json_error(res, 403, "requests come from the page on this server only");
@@ -318,6 +395,7 @@ void ServeSession::Impl::events(const httplib::Request&, httplib::Response& res)
         "text/event-stream",
         [c, h](std::size_t, httplib::DataSink& sink) {
             std::deque<std::string> out;
+            if (!sink.is_writable()) return false;  // the page went: free the thread now, not after a tick
             {
                 std::unique_lock lock(c->m);
                 // Wait with a limit: an idle stream writes a tick, and a page that has gone
