@@ -1,11 +1,18 @@
 // The HTTP side of `toysim serve` (docs/serve-api.md). The only file that includes
 // cpp-httplib; requests are parsed and checked here, and only touches that pass reach
 // the engine thread's queue.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -114,7 +121,168 @@ private:
     int local_port_;
 };
 
-// httplib's server, and a way to hand it a connection's bytes without a socket.
+// A connection's socket, with the limits the library's own connection loop lacks: a
+// request's head and body must arrive within kRequestTime of its first byte (a page on
+// loopback sends them at once; a client that trickles bytes would hold a thread for
+// ever), a head is at most kMaxHead bytes, and writes go out while the client has only
+// closed its sending side, so that a client which half-closes after its request still
+// gets the answer.
+class GuardedStream final : public httplib::Stream {
+public:
+    enum class Failure { None, Ended, TimedOut, HeadTooLarge };
+    static constexpr auto kRequestTime = std::chrono::seconds(10);
+    static constexpr std::size_t kMaxHead = 16u << 10;
+
+    GuardedStream(socket_t sock, std::chrono::milliseconds read_timeout, std::chrono::milliseconds write_timeout)
+        : sock_(sock), read_timeout_(read_timeout), write_timeout_(write_timeout) {}
+
+    // Waits up to `idle` for the first byte of the next request: false when none came.
+    bool next_request(std::chrono::milliseconds idle) {
+        if (!wait(POLLIN, idle)) return false;
+        deadline_ = std::chrono::steady_clock::now() + kRequestTime;
+        failure_ = Failure::None;
+        head_bytes_ = written_ = 0;
+        head_done_ = close_asked_ = false;
+        tail_ = 0;
+        return true;
+    }
+
+    bool is_readable() const override { return wait(POLLIN, read_timeout_); }
+    bool is_writable() const override { return wait(POLLOUT, write_timeout_); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (failure_ != Failure::None) return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !wait(POLLIN, std::min(left, read_timeout_))) {
+            failure_ = Failure::TimedOut;
+            return -1;
+        }
+        if (!head_done_) size = std::min(size, kMaxHead + 1 - head_bytes_);
+        ssize_t n;
+        do n = ::recv(sock_, ptr, size, 0);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            failure_ = Failure::Ended;
+            return n;
+        }
+        for (ssize_t i = 0; i < n && !head_done_; ++i) {
+            tail_ = (tail_ << 8) | static_cast<unsigned char>(ptr[i]);
+            ++head_bytes_;
+            head_done_ = (tail_ & 0xffffffffu) == 0x0d0a0d0au;
+        }
+        if (!head_done_ && head_bytes_ > kMaxHead) {
+            failure_ = Failure::HeadTooLarge;
+            return -1;
+        }
+        return n;
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        // A request cut short by a limit is answered with that limit's status, below.
+        if (failure_ == Failure::TimedOut || failure_ == Failure::HeadTooLarge) return -1;
+        std::size_t sent = 0;
+        while (sent < size) {
+            if (!wait(POLLOUT, write_timeout_)) return -1;
+            const ssize_t n = ::send(sock_, ptr + sent, size - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return -1;
+            sent += static_cast<std::size_t>(n);
+        }
+        if (written_ == 0) {
+            // The head goes out in the first write: does the answer close the connection?
+            const std::string_view head(ptr, std::min(size, std::string_view(ptr, size).find("\r\n\r\n")));
+            close_asked_ = head.find("\r\nConnection: close\r\n") != std::string_view::npos ||
+                           head.substr(head.size() - std::min<std::size_t>(head.size(), 19)) == "\r\nConnection: close";
+        }
+        written_ += sent;
+        return static_cast<ssize_t>(size);
+    }
+
+    bool close_asked() const { return close_asked_; }
+
+    // Before closing a connection whose request may not have been read to its end: stop
+    // sending, then read and drop what the client still sends for a moment, so that
+    // closing does not reset the connection before the client has read the answer.
+    void linger() {
+        ::shutdown(sock_, SHUT_WR);
+        char buf[4096];
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        for (std::size_t dropped = 0; dropped < (1u << 20) && std::chrono::steady_clock::now() < until;) {
+            if (!wait(POLLIN, std::chrono::milliseconds(200))) break;
+            const ssize_t n = ::recv(sock_, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            dropped += static_cast<std::size_t>(n);
+        }
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+    socket_t socket() const override { return sock_; }
+
+    // After a request the library gave up on: the status for why, when nothing was
+    // written for it yet and some of it had come.
+    void answer_failure() {
+        if (written_ > 0 || (head_bytes_ == 0 && failure_ != Failure::HeadTooLarge)) return;
+        int status = 400;
+        const char* reason = "Bad Request";
+        std::string message = "the request ended before it was whole";
+        if (failure_ == Failure::TimedOut) {
+            status = 408, reason = "Request Timeout";
+            message = "the request did not arrive within " + std::to_string(kRequestTime.count()) + " s";
+        } else if (failure_ == Failure::HeadTooLarge) {
+            status = 431, reason = "Request Header Fields Too Large";
+            message = "the request's head is larger than " + std::to_string(kMaxHead) + " bytes";
+        }
+        const std::string body = "{\"error\":" + Value(message).to_json() + "}";
+        const std::string response = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+                                     "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                                     std::to_string(body.size()) + "\r\n\r\n" + body;
+        failure_ = Failure::None;
+        write(response.data(), response.size());
+    }
+
+private:
+    bool wait(short events, std::chrono::milliseconds limit) const {
+        pollfd p{sock_, events, 0};
+        int r;
+        do r = ::poll(&p, 1, static_cast<int>(limit.count()));
+        while (r < 0 && errno == EINTR);
+        // A half-closed peer reads as POLLIN|POLLRDHUP; only an error or a hang-up in
+        // both directions ends writing.
+        return r > 0 && (p.revents & events) != 0 && !(events == POLLOUT && (p.revents & (POLLERR | POLLHUP)));
+    }
+
+    template <class F>
+    void address(F get, std::string& ip, int& port) const {
+        sockaddr_storage a{};
+        socklen_t len = sizeof a;
+        ip.clear();
+        port = 0;
+        if (get(sock_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (a.ss_family == AF_INET) {
+            const auto* v4 = reinterpret_cast<const sockaddr_in*>(&a);
+            ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+            port = ntohs(v4->sin_port);
+        } else if (a.ss_family == AF_INET6) {
+            const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&a);
+            ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+            port = ntohs(v6->sin6_port);
+        }
+        ip = text;
+    }
+
+    socket_t sock_;
+    std::chrono::milliseconds read_timeout_, write_timeout_;
+    std::chrono::steady_clock::time_point deadline_{};
+    Failure failure_ = Failure::None;
+    std::size_t head_bytes_ = 0, written_ = 0;
+    bool head_done_ = false, close_asked_ = false;
+    std::uint32_t tail_ = 0;
+};
+
+// httplib's server with our connection loop, and a way to hand it a connection's bytes
+// without a socket.
 class Server : public httplib::Server {
 public:
     std::string answer(std::string_view request, int local_port) {
@@ -130,6 +298,29 @@ public:
 
 private:
     static constexpr int kMaxRequestsPerAnswer = 4;
+
+    bool process_and_close_socket(socket_t sock) override {
+        using std::chrono::milliseconds;
+        const int one = 1;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        GuardedStream strm(sock, milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
+                           milliseconds(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
+        bool ok = true;
+        for (std::size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+            if (!strm.next_request(milliseconds(keep_alive_timeout_sec_ * 1000))) break;
+            bool closed = false;
+            ok = process_request(strm, left == 1, closed, nullptr);
+            if (!ok) strm.answer_failure();
+            if (!ok || strm.close_asked()) {
+                strm.linger();
+                break;
+            }
+            if (closed) break;
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return ok;
+    }
 };
 
 }  // namespace
@@ -250,9 +441,34 @@ void ServeSession::Impl::routes() {
     routed = true;
     server.set_payload_max_length(kMaxBodyBytes);
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (allowed_host(req)) return httplib::Server::HandlerResponse::Unhandled;
-        json_error(res, 403, "requests come from the page on this server only");
-        return httplib::Server::HandlerResponse::Handled;
+        if (!allowed_host(req)) {
+            json_error(res, 403, "requests come from the page on this server only");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // Bodies are refused before they are read: the page sends small ones with their
+        // length, and a body over the limit or of no stated length would be read (to
+        // the limit, or to its end to skip it) first.
+        if (req.has_header("Transfer-Encoding")) {
+            json_error(res, 411, "a body is sent with its Content-Length");
+            res.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (req.has_header("Content-Length")) {
+            const std::string length = req.get_header_value("Content-Length");
+            std::size_t n = 0;
+            const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
+            if (ec == std::errc::result_out_of_range || (ec == std::errc() && end == length.data() + length.size() && n > kMaxBodyBytes)) {
+                json_error(res, 413, "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes");
+                res.set_header("Connection", "close");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (ec != std::errc() || end != length.data() + length.size()) {
+                json_error(res, 400, "Content-Length is a number of bytes");
+                res.set_header("Connection", "close");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
@@ -356,7 +572,8 @@ std::string parse_touch(const std::string& body, TouchRequest& t) {
 
 bool json_body(const httplib::Request& req) {
     const std::string type = req.get_header_value("Content-Type");
-    return type.rfind("application/json", 0) == 0;
+    constexpr std::string_view json = "application/json";
+    return type.rfind(json, 0) == 0 && (type.size() == json.size() || type[json.size()] == ';' || type[json.size()] == ' ');
 }
 
 }  // namespace

@@ -62,8 +62,13 @@ void Hub::push_locked(const std::string& message) {
         } else {
             c->queue.push_back(message);
         }
-        c->cv.notify_one();
     }
+}
+
+void Hub::wake_clients_locked() {
+    // Once per frame rather than per message: a page's thread then writes the frame's
+    // messages in one go, not one small write each.
+    for (const auto& c : clients_) c->cv.notify_one();
 }
 
 void Hub::publish(std::vector<Published>& batch, double time, std::int64_t frame) {
@@ -96,6 +101,7 @@ void Hub::publish(std::vector<Published>& batch, double time, std::int64_t frame
         history_.push_back(std::move(json));
         if (history_.size() > kHistory) history_.pop_front();
     }
+    wake_clients_locked();
 }
 
 void Hub::add_speech(const std::string& key, SpeechLine line) {

@@ -97,6 +97,7 @@ public:
 private:
     std::string snapshot_locked() const;
     void push_locked(const std::string& message);
+    void wake_clients_locked();
 
     const std::string build_json_;
     mutable std::mutex m_;
