@@ -63,6 +63,24 @@ struct Session {
         serve = std::make_unique<ts::app::ServeSession>(o);
         if (!serve->open().empty() || !serve->start().empty()) std::abort();
         host = "127.0.0.1:" + std::to_string(serve->port());
+        // A request of each kind first, so that what they set up once exists before the
+        // exit handler below: it stops the server's threads before the process takes
+        // anything else away under them.
+        for (const char* warm : {"GET / HTTP/1.1\r\nHost: @\r\n\r\n", "GET /api/state HTTP/1.1\r\nHost: @\r\n\r\n",
+                                 "GET /api/timeline.svg HTTP/1.1\r\nHost: @\r\n\r\n", "GET /api/events HTTP/1.1\r\nHost: @\r\n\r\n",
+                                 "POST /api/touch HTTP/1.1\r\nHost: @\r\nContent-Type: application/json\r\nContent-Length: 33\r\n\r\n"
+                                 "{\"kind\":\"click\",\"path\":\"Canvas/Go\"}"}) {
+            std::string r = warm;
+            r.replace(r.find('@'), 1, host);
+            (void)serve->answer(r);
+        }
+        std::atexit([] { instance().serve->stop(); });
+    }
+
+    static Session& instance() {
+        // Never destroyed: the exit handler stops it, and that is all it needs.
+        static Session& s = *new Session;
+        return s;
     }
 };
 
@@ -80,8 +98,7 @@ bool responses_sound(const std::string& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Never destroyed: stopping a server as the process exits gains nothing here.
-    static Session& session = *new Session;
+    Session& session = Session::instance();
     std::string request(reinterpret_cast<const char*>(data), size);
     for (std::size_t at; (at = request.find("@HOST@")) != std::string::npos;) request.replace(at, 6, session.host);
     const std::string out = session.serve->answer(request);
