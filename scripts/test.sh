@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, then the sanitizer build
-# (AddressSanitizer + UndefinedBehaviorSanitizer), then the page's browser tests in
-# headless Chromium against the normal build.
+# (AddressSanitizer + UndefinedBehaviorSanitizer), then each fuzz target for a few
+# seconds over its seed corpus, then the page's browser tests in headless Chromium
+# against the normal build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh web
+./scripts/setup.sh web fuzz
 jobs=$(nproc)
 
 cmake --preset default >/dev/null
@@ -14,6 +15,8 @@ ctest --preset default -j "$jobs"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+./scripts/fuzz.sh 5
 
 # Browser tests: the npm packages of web/package-lock.json (installed again only when the
 # lock file changed), on Debian's Chromium: Playwright downloads no browser.

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs each fuzz target of the fuzz build for SECONDS (default 5) over a scratch copy of
+# its seed corpus, one after another, and stops at the first crash; libFuzzer writes the
+# input that caused it to run/fuzz/TARGET/. FUZZ_FORKS=N runs N processes per target.
+# Builds the fuzz preset first (clang-15: ./scripts/setup.sh fuzz).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-5}
+forks=${FUZZ_FORKS:-0}
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+
+for target in scene_loader play_script settings_file serve_request; do
+  seeds=fuzz/corpus/$target
+  [ "$target" = scene_loader ] && seeds=build/fuzz/fuzz/corpus/scene_loader
+  work=run/fuzz/$target
+  mkdir -p "$work/corpus"
+  args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/")
+  [ -f "fuzz/$target.dict" ] && args+=(-dict="fuzz/$target.dict")
+  [ "$forks" -gt 0 ] && args+=(-fork="$forks")
+  status=0
+  "build/fuzz/fuzz/$target" "${args[@]}" "$work/corpus" "$seeds" >"$work/log.txt" 2>&1 || status=$?
+  runs=$(grep -Eo '^stat::number_of_executed_units: [0-9]+|^#[0-9]+: ' "$work/log.txt" | tail -1 | grep -Eo '[0-9]+' || true)
+  echo "fuzz.sh: $target: ${runs:-?} executions in ${seconds} s, exit status $status (log: $work/log.txt)"
+  if [ "$status" -ne 0 ]; then
+    grep -E 'ERROR|SUMMARY|Test unit written' "$work/log.txt" | head -20 >&2
+    exit 1
+  fi
+done
