@@ -296,6 +296,10 @@ public:
         return strm.take_output();
     }
 
+    // The library listens with a backlog of 5: a burst of pages and touches overflows it,
+    // and connections then wait for the client to try again.
+    void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
+
 private:
     static constexpr int kMaxRequestsPerAnswer = 4;
 
@@ -389,6 +393,7 @@ std::string ServeSession::start() {
                    " (another program may use the port; choose one with --port)";
         s.port = s.options.port;
     }
+    s.server.widen_backlog();
     s.engine->start();
     s.server_thread = std::thread([&s] { s.server.listen_after_bind(); });
     s.started = true;

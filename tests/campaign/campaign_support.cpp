@@ -170,7 +170,7 @@ void Page::run() {
             feed();
             if (pace_ == Pace::Slow) std::this_thread::sleep_for(milliseconds(40));
         }
-        if (pace_ == Pace::Stalled) {
+        if (pace_ != Pace::Fast && stop_) {
             // What the server left in the socket (the scene goes on making effects, so
             // for a while only), then whether it had closed the stream.
             const auto drain_end = steady_clock::now() + seconds(3);
@@ -183,7 +183,7 @@ void Page::run() {
             bytes.clear();
             const bool still_open = c.receive(bytes, milliseconds(100), 1, some);
             std::lock_guard lock(m_);
-            check_.cut_off = still_open ? 0 : 1;
+            if (!still_open) ++check_.cut_off;
             return;
         }
         if (!open) {

@@ -114,7 +114,7 @@ TEST(ServeLoad, ThirtyTwoStreamsKeepUpWithSteadyTouchesAndASlowPageHoldsUpNoOne)
 
     const StreamCheck s = slow.check();
     report.figure("slow page: effects", s.effects);
-    report.figure("slow page: times cut off and joined again", s.cut_off);
+    report.figure("slow page: times the server cut it off", s.cut_off);
     EXPECT_EQ(s.gaps, 0) << "a page cut off must not skip effects before it is cut";
     EXPECT_GE(s.snapshots, 1);
 
