@@ -217,6 +217,27 @@ TEST_F(ServeApi, AStreamStartsWithTheCurrentStateAndNumbersItsEffects) {
     EXPECT_GE(snap2->find("seq")->as_int(), expect - 1);
 }
 
+TEST_F(ServeApi, AConnectionsBytesAreAnsweredWithoutASocketAsTheServerWould) {
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const std::string body = R"({"kind":"click","path":"Canvas/Go"})";
+    // Three requests in a row on one connection, the last asking to close it.
+    const std::string out = session->answer("GET /api/build HTTP/1.1\r\n" + host + "\r\n" +
+                                            "POST /api/touch HTTP/1.1\r\n" + host + "Content-Type: application/json\r\nContent-Length: " +
+                                            std::to_string(body.size()) + "\r\n\r\n" + body +
+                                            "GET /nothing.html HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n");
+    std::vector<int> statuses;
+    for (std::size_t at = out.find("HTTP/1.1 "); at != std::string::npos; at = out.find("HTTP/1.1 ", at + 1))
+        statuses.push_back(std::stoi(out.substr(at + 9, 3)));
+    EXPECT_EQ(statuses, (std::vector<int>{200, 202, 404}));
+    EXPECT_TRUE(wait_effect([](const Effect& e) { return e.kind == "sound.play" && e.target == "Canvas/Beep"; }));
+
+    // An event stream ends after its head, as if the page went, and gives its place back.
+    const std::string stream = session->answer("GET /api/events HTTP/1.1\r\n" + host + "\r\n");
+    EXPECT_EQ(stream.rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_NE(stream.find("text/event-stream"), std::string::npos);
+    EXPECT_EQ(session->streams(), 0u);
+}
+
 TEST_F(ServeApi, DescribesTheBuildListAndTheScene) {
     auto build = parse_json(client().Get("/api/build")->body);
     ASSERT_TRUE(build);
