@@ -16,7 +16,8 @@ for target in scene_loader play_script settings_file serve_request; do
   [ "$target" = scene_loader ] && seeds=build/fuzz/fuzz/corpus/scene_loader
   work=run/fuzz/$target
   mkdir -p "$work/corpus"
-  args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/")
+  # An input that runs for 30 s is reported as a hang.
+  args=(-max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$work/")
   [ -f "fuzz/$target.dict" ] && args+=(-dict="fuzz/$target.dict")
   [ "$forks" -gt 0 ] && args+=(-fork="$forks")
   status=0

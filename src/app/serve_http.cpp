@@ -48,6 +48,23 @@ void json_ok(httplib::Response& res, const std::string& body, int status = 200) 
     res.set_header("Cache-Control", "no-store");
 }
 
+std::string too_large() { return "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes"; }
+
+// Bodies are refused from the head, before any is read: the page sends small ones with
+// their length, and a body over the limit or of no stated length would otherwise be read
+// (to the limit, or to its end to skip it) first. {0, ""} when the body may be read.
+std::pair<int, std::string> refused_body(const httplib::Request& req) {
+    if (req.has_header("Transfer-Encoding")) return {411, "a body is sent with its Content-Length"};
+    if (!req.has_header("Content-Length")) return {0, {}};
+    const std::string length = req.get_header_value("Content-Length");
+    std::size_t n = 0;
+    const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
+    if (ec == std::errc::result_out_of_range) return {413, too_large()};
+    if (ec != std::errc() || end != length.data() + length.size()) return {400, "Content-Length is a number of bytes"};
+    if (n > kMaxBodyBytes) return {413, too_large()};
+    return {0, {}};
+}
+
 bool is_loopback(const std::string& host) {
     return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
 }
@@ -450,34 +467,16 @@ void ServeSession::Impl::routes() {
             json_error(res, 403, "requests come from the page on this server only");
             return httplib::Server::HandlerResponse::Handled;
         }
-        // Bodies are refused before they are read: the page sends small ones with their
-        // length, and a body over the limit or of no stated length would be read (to
-        // the limit, or to its end to skip it) first.
-        if (req.has_header("Transfer-Encoding")) {
-            json_error(res, 411, "a body is sent with its Content-Length");
-            res.set_header("Connection", "close");
+        if (auto [status, message] = refused_body(req); status != 0) {
+            json_error(res, status, message);
+            res.set_header("Connection", "close");  // the body, unread, must not pass for the next request
             return httplib::Server::HandlerResponse::Handled;
-        }
-        if (req.has_header("Content-Length")) {
-            const std::string length = req.get_header_value("Content-Length");
-            std::size_t n = 0;
-            const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
-            if (ec == std::errc::result_out_of_range || (ec == std::errc() && end == length.data() + length.size() && n > kMaxBodyBytes)) {
-                json_error(res, 413, "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes");
-                res.set_header("Connection", "close");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            if (ec != std::errc() || end != length.data() + length.size()) {
-                json_error(res, 400, "Content-Length is a number of bytes");
-                res.set_header("Connection", "close");
-                return httplib::Server::HandlerResponse::Handled;
-            }
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
-        if (res.status == 413) json_error(res, 413, "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes");
+        if (res.status == 413) json_error(res, 413, too_large());
         else if (res.status == 404) json_error(res, 404, "not found");
         else json_error(res, res.status, "the request was refused");
     });
@@ -605,7 +604,10 @@ void ServeSession::Impl::ad_close(const httplib::Request& req, httplib::Response
     json_ok(res, "{\"accepted\":true}", 202);
 }
 
-void ServeSession::Impl::events(const httplib::Request&, httplib::Response& res) {
+void ServeSession::Impl::events(const httplib::Request& req, httplib::Response& res) {
+    // A stream has no end to count bytes from: ranges of it would be cut out of a stream
+    // that never stops.
+    if (!req.ranges.empty()) return json_error(res, 416, "the event stream is read whole, without Range");
     std::shared_ptr<StreamClient> c = hub().connect(kMaxStreams);
     if (!c)
         return json_error(res, 503, stopping ? "the server is stopping"

@@ -236,6 +236,10 @@ TEST_F(ServeApi, AConnectionsBytesAreAnsweredWithoutASocketAsTheServerWould) {
     EXPECT_EQ(stream.rfind("HTTP/1.1 200", 0), 0u);
     EXPECT_NE(stream.find("text/event-stream"), std::string::npos);
     EXPECT_EQ(session->streams(), 0u);
+
+    // Ranges of a stream that never ends are refused rather than cut out of it for ever.
+    const std::string ranged = session->answer("GET /api/events HTTP/1.1\r\n" + host + "Range: bytes=0-1,3-4\r\n\r\n");
+    EXPECT_EQ(ranged.rfind("HTTP/1.1 416", 0), 0u) << ranged;
 }
 
 TEST_F(ServeApi, DescribesTheBuildListAndTheScene) {

@@ -148,6 +148,11 @@ std::string long_header(std::mt19937& rng, int port) {
     return request("GET", "/api/state", port, many);
 }
 
+std::string ranged_stream(std::mt19937& rng, int port) {
+    static const char* ranges[] = {"bytes=0-1,3-4", "bytes=0-10", "bytes=-5", "bytes=5-"};
+    return request("GET", "/api/events", port, "Range: " + std::string(ranges[rng() % std::size(ranges)]) + "\r\n");
+}
+
 std::string ad_members(std::mt19937& rng, int port) {
     return request("POST", "/api/ad/close", port, "Content-Type: application/json\r\n", rng() % 2 ? "[]" : R"({"x":1})");
 }
@@ -182,6 +187,7 @@ const std::vector<Hostile>& hostile_kinds() {
         {"broken head", S::Whole, {400, 403, 413, 414}, broken_head},
         {"long header", S::Whole, {400, 431}, long_header},
         {"advertisement close with members", S::Whole, {400}, ad_members},
+        {"ranges of the event stream", S::Whole, {416}, ranged_stream},
         {"half-closed bad touch", S::HalfClosed, {400}, wrong_members},
         {"half-closed head", S::HalfClosed, {400}, cut_head},
         {"half-closed body", S::HalfClosed, {400}, cut_body},
