@@ -106,12 +106,16 @@ public:
     ssize_t write(const char* ptr, size_t size) override {
         if (!is_writable()) return -1;
         out_.append(ptr, size);
-        if (!head_done_) {
-            const std::size_t end = out_.find("\r\n\r\n");
-            if (end != std::string::npos) {
-                head_done_ = true;
-                event_stream_ = out_.find("Content-Type: text/event-stream") < end;
+        // The response's head, past any interim "100 Continue".
+        for (std::size_t end; !head_done_ && (end = out_.find("\r\n\r\n", head_start_)) != std::string::npos;) {
+            if (out_.compare(head_start_, 10, "HTTP/1.1 1") == 0) {
+                head_start_ = end + 4;
+                continue;
             }
+            head_done_ = true;
+            // Only the event stream is sent in chunks.
+            event_stream_ = out_.find("Content-Type: text/event-stream", head_start_) < end ||
+                            out_.find("Transfer-Encoding: chunked", head_start_) < end;
         }
         return static_cast<ssize_t>(size);
     }
@@ -126,7 +130,10 @@ public:
     socket_t socket() const override { return INVALID_SOCKET; }
 
     bool at_end() const { return pos_ >= in_.size(); }
-    void next_response() { head_done_ = event_stream_ = false; }
+    void next_response() {
+        head_done_ = event_stream_ = false;
+        head_start_ = out_.size();
+    }
     std::string take_output() { return std::move(out_); }
 
 private:
@@ -134,6 +141,7 @@ private:
     std::string_view in_;
     std::size_t pos_ = 0;
     std::string out_;
+    std::size_t head_start_ = 0;
     bool head_done_ = false, event_stream_ = false;
     int local_port_;
 };

@@ -237,6 +237,11 @@ TEST_F(ServeApi, AConnectionsBytesAreAnsweredWithoutASocketAsTheServerWould) {
     EXPECT_NE(stream.find("text/event-stream"), std::string::npos);
     EXPECT_EQ(session->streams(), 0u);
 
+    // Past an interim answer to "Expect: 100-continue" too.
+    const std::string expecting = session->answer("GET /api/events HTTP/1.1\r\n" + host + "Expect: 100-continue\r\nContent-Length: 2\r\n\r\n{}");
+    EXPECT_NE(expecting.find("text/event-stream"), std::string::npos) << expecting;
+    EXPECT_EQ(session->streams(), 0u);
+
     // Ranges of a stream that never ends are refused rather than cut out of it for ever.
     const std::string ranged = session->answer("GET /api/events HTTP/1.1\r\n" + host + "Range: bytes=0-1,3-4\r\n\r\n");
     EXPECT_EQ(ranged.rfind("HTTP/1.1 416", 0), 0u) << ranged;
