@@ -2,6 +2,7 @@
 // no browser is downloaded. Each test starts its own server (tests/server.js).
 import { defineConfig } from '@playwright/test';
 import { existsSync } from 'node:fs';
+import os from 'node:os';
 import { execFileSync } from 'node:child_process';
 
 function chromium() {
@@ -26,7 +27,9 @@ export default defineConfig({
   timeout: 60_000,
   expect: { timeout: 8_000 },
   fullyParallel: true,
-  workers: 3,
+  // Some tests time a page joining in the middle of a 4 s sequence: on a machine with few
+  // cores, more workers than cores starve them.
+  workers: Math.max(1, Math.min(3, (os.availableParallelism ? os.availableParallelism() : os.cpus().length) - 1)),
   reporter: [['list']],
   use: {
     headless: true,

@@ -615,7 +615,7 @@ void ServeSession::Impl::ad_close(const httplib::Request& req, httplib::Response
 void ServeSession::Impl::events(const httplib::Request& req, httplib::Response& res) {
     // A stream has no end to count bytes from: ranges of it would be cut out of a stream
     // that never stops.
-    if (!req.ranges.empty()) return json_error(res, 416, "the event stream is read whole, without Range");
+    if (req.has_header("Range")) return json_error(res, 416, "the event stream is read whole, without Range");
     std::shared_ptr<StreamClient> c = hub().connect(kMaxStreams);
     if (!c)
         return json_error(res, 503, stopping ? "the server is stopping"
