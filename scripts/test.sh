@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, then the sanitizer build
-# (AddressSanitizer + UndefinedBehaviorSanitizer), then each fuzz target for a few
-# seconds over its seed corpus, then the page's browser tests in headless Chromium
+# (AddressSanitizer + UndefinedBehaviorSanitizer), then the tests of the served engine
+# and of engines on several threads under ThreadSanitizer, then each fuzz target for a
+# few seconds over its seed corpus, then the page's browser tests in headless Chromium
 # against the normal build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,10 @@ ctest --preset default -j "$jobs"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
 
 ./scripts/fuzz.sh 5
 

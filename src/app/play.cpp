@@ -186,7 +186,7 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
         const double limit = last + kPlaySettleLimit + 2;
         double deadline = last + 2;
         for (;;) {
-            const double due = engine.scheduler().latest_due_time();
+            const double due = engine.latest_due_time();
             if (due >= 0) deadline = std::min(limit, std::max(deadline, due + 2));
             prepare();
             if (engine.scheduler().time_of(engine.frame() + 1) > deadline + 1e-9) break;

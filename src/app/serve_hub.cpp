@@ -404,7 +404,9 @@ void ServedEngine::deliver(const TouchRequest& t) {
             engine_.click(*o);
             break;
         case TouchRequest::Kind::Drag: {
-            Slider* s = o->find_component<Slider>();
+            Slider* s = engine_.drag_target(*o);
+            // A hidden slider takes no drag, as a hidden button takes no click; the recording
+            // would replay it as a call, so nothing is recorded either.
             if (!s) return;
             const float v = s->minValue + static_cast<float>(t.value) * (s->maxValue - s->minValue);
             const Value arg = static_cast<double>(v);

@@ -345,7 +345,7 @@ private:
         }
         for (const auto& [path, entry] : by_path) {
             int dead = 0;
-            for (const auto& [slot, gen] : entry.second) dead += !WeakHandle{slot, gen}.alive();
+            for (const auto& [slot, gen] : entry.second) dead += !WeakHandle{&engine_.handles(), slot, gen}.alive();
             if (dead < entry.first) problem("object " + path + " is still there after its destroy");
         }
         destroyed_.clear();
@@ -354,7 +354,7 @@ private:
             ++loads_;
             if (std::size_t n = engine_.scheduler().entries_of_gone_owners())
                 problem(std::to_string(n) + " timed-sequence runs or delayed calls of the unloaded scene are still waiting");
-            const std::uint32_t live = live_tracked_count();
+            const std::uint32_t live = engine_.handles().live();
             auto [it, first] = live_after_load_.try_emplace(loaded_name_, live);
             if (!first && live > it->second + std::max<std::uint32_t>(64, it->second / 4))
                 problem("live objects and components after loading " + loaded_name_ + " grew from " + std::to_string(it->second) +

@@ -5,13 +5,22 @@
 #include <map>
 #include <mutex>
 
+#include "platform/animation_player.h"
+#include "platform/button.h"
+#include "platform/image.h"
+#include "platform/lightning_effect.h"
 #include "platform/object.h"
+#include "platform/particle_emitter.h"
+#include "platform/post_process_volume.h"
+#include "platform/slider.h"
+#include "platform/sound_source.h"
+#include "platform/sprite_renderer.h"
+#include "platform/text.h"
 #include "platform/trace.h"
 
 namespace ts {
 
 std::string object_path(const Object& o) { return o.path(); }
-const std::vector<std::unique_ptr<Component>>& components_of(const Object& o) { return o.components(); }
 
 Component* find_component_on(Object& o, std::string_view type_name) {
     for (const auto& c : o.components())
@@ -105,8 +114,6 @@ void FieldTraits<Vec3>::assign(Vec3& f, const Value& v, Resolver&) {
 }
 Value FieldTraits<Vec3>::read(const Vec3& f) { return vec3_value(f); }
 
-std::string describe_target(const Object* o) { return o ? o->path() : std::string("(none)"); }
-
 Object& resolve_object(std::string_view path, Resolver& r) {
     if (path.find('#') != std::string_view::npos) throw BindError("expected an object path, got a component reference " + std::string(path));
     Object* o = r.object(path);
@@ -179,9 +186,19 @@ Value FieldTraits<EventList>::read(const EventList& f) {
 }
 
 namespace {
+// Filled before main: the engine's own elements here, game components by their
+// registration objects; nothing changes it once the program runs. Naming each element
+// here also keeps its object file in a static link where nothing else uses it.
 struct Types {
     std::mutex m;
     std::map<std::string, const ComponentType*, std::less<>> by_name;
+    Types() {
+        for (const ComponentType* type :
+             {&component_type<Image>(), &component_type<Button>(), &component_type<Text>(), &component_type<Slider>(),
+              &component_type<AnimationPlayer>(), &component_type<SoundSource>(), &component_type<ParticleEmitter>(),
+              &component_type<LightningEffect>(), &component_type<SpriteRenderer>(), &component_type<PostProcessVolume>()})
+            by_name[type->name] = type;
+    }
 };
 Types& types() {
     static Types t;

@@ -44,8 +44,6 @@ public:
 
 std::string object_path(const Object& o);
 Component* find_component_on(Object& o, std::string_view type_name);
-// Every component on `o`, in order, for the typed lookups below.
-const std::vector<std::unique_ptr<Component>>& components_of(const Object& o);
 
 enum class ArgKind { None, Text, Integer, Float, Bool };
 std::string_view arg_kind_name(ArgKind k);
@@ -67,7 +65,6 @@ struct FieldInfo {
 struct OperationInfo {
     std::string name;
     ArgKind arg = ArgKind::None;
-    const ComponentType* owner = nullptr;
     std::function<void(Component&, const Value&)> call;
 };
 
@@ -158,7 +155,6 @@ Object& resolve_object(std::string_view path, Resolver& r);
 Asset& resolve_asset(std::string_view name, Resolver& r);
 Component& resolve_component(std::string_view ref, std::string_view wanted, Resolver& r,
                              const std::function<bool(Component&)>& fits);
-std::string describe_target(const Object* o);
 
 template <class T>
 struct FieldTraits<Ref<T>> {
@@ -279,7 +275,7 @@ public:
 
 private:
     void add(std::string_view name, ArgKind arg, std::function<void(Component&, const Value&)> call) {
-        type_.operations.push_back(OperationInfo{std::string(name), arg, &type_, std::move(call)});
+        type_.operations.push_back(OperationInfo{std::string(name), arg, std::move(call)});
     }
     ComponentType& type_;
 };

@@ -50,7 +50,6 @@ public:
     // older epoch are not resumed.
     std::uint32_t epoch() const { return epoch_; }
     bool started() const { return started_; }
-    bool wants_frames() const { return per_frame_; }
 
     virtual void on_create() {}
     virtual void on_start() {}

@@ -4,6 +4,7 @@
 
 #include "platform/button.h"
 #include "platform/image.h"
+#include "platform/slider.h"
 
 namespace ts {
 
@@ -19,6 +20,7 @@ Engine::Engine()
       settings_(std::make_unique<SettingsStore>()),
       scene_manager_(*this),
       ads_(*this) {
+    record_settings_writes();
     scene_ = std::make_unique<Scene>(*this, "");
     scene_->live_ = true;
 }
@@ -31,10 +33,15 @@ Engine::~Engine() {
 
 void Engine::set_settings(std::unique_ptr<SettingsStore> s) {
     settings_ = std::move(s);
+    record_settings_writes();
+    if (auto warning = settings_->load()) log_->warn("", *warning);
+}
+
+// Every store, the in-memory default included: the trace is what the code did.
+void Engine::record_settings_writes() {
     settings_->on_set = [this](std::string_view key, const std::string& value) {
         trace_.record("settings.set", "", ValueMap{{"key", std::string(key)}, {"value", value}});
     };
-    if (auto warning = settings_->load()) log_->warn("", *warning);
 }
 
 // ---- frames ----------------------------------------------------------------------
@@ -42,7 +49,6 @@ void Engine::set_settings(std::unique_ptr<SettingsStore> s) {
 void Engine::step() {
     if (ran_first_frame_) scheduler_.advance();
     ran_first_frame_ = true;
-    ++frames_run_;
     trace_.set_clock(scheduler_.time(), scheduler_.frame());
 
     // 1. pending start hooks
@@ -123,24 +129,38 @@ void Engine::post_after(double delay, std::function<void()> fn) {
 }
 
 void Engine::end_of_frame() {
-    // Deferred destroys whose time has come.
-    if (!destroys_.empty()) {
-        const double now = scheduler_.time();
-        std::vector<PendingDestroy> due;
-        std::erase_if(destroys_, [&](const PendingDestroy& d) {
-            if (d.due <= now + kTimeTolerance) {
-                due.push_back(d);
-                return true;
-            }
-            return !d.h.alive();
-        });
-        for (const auto& d : due)
-            if (d.h.alive()) destroy_now(*d.o);
-    }
-    // A pending scene load.
+    run_due_destroys();
+    // A pending scene load. A destroy that the new scene's creation hooks ask for (a
+    // duplicate manager removing itself) is done now, before any of its start hooks.
     if (auto name = scene_manager_.take_pending()) {
-        if (auto next = scene_manager_.build(*name)) replace_scene(std::move(next));
+        if (auto next = scene_manager_.build(*name)) {
+            replace_scene(std::move(next));
+            run_due_destroys();
+        }
     }
+}
+
+void Engine::run_due_destroys() {
+    if (destroys_.empty()) return;
+    const double now = scheduler_.time();
+    std::vector<PendingDestroy> due;
+    std::erase_if(destroys_, [&](const PendingDestroy& d) {
+        if (d.due <= now + kTimeTolerance) {
+            due.push_back(d);
+            return true;
+        }
+        return !d.h.alive();
+    });
+    for (const auto& d : due)
+        if (d.h.alive()) destroy_now(*d.o);
+}
+
+double Engine::latest_due_time() const {
+    double latest = scheduler_.latest_due_time();
+    for (const auto& d : destroys_)
+        if (d.h.alive()) latest = std::max(latest, d.due);
+    for (const auto& t : tasks_) latest = std::max(latest, t.due);
+    return latest;
 }
 
 // ---- scenes ----------------------------------------------------------------------
@@ -170,8 +190,11 @@ void Engine::start_scene() {
 void Engine::unload_scene() {
     if (!scene_) return;
     if (scene_->live_) {
-        for (const auto& r : scene_->roots_)
-            if (r->active_in_hierarchy()) deactivate_subtree(*r);
+        // Snapshot the roots: disable hooks may add or remove objects.
+        std::vector<std::pair<Object*, WeakHandle>> roots;
+        for (const auto& r : scene_->roots_) roots.emplace_back(r.get(), r->handle());
+        for (auto [r, h] : roots)
+            if (h.alive() && r->active_in_hierarchy()) deactivate_subtree(*r);
     }
     scene_.reset();
     pending_starts_.erase(std::remove_if(pending_starts_.begin(), pending_starts_.end(), [](const Live& l) { return !l.h.alive(); }),
@@ -347,7 +370,8 @@ Object* catcher_for(Object& target) {
 
 void Engine::pointer_down(Object& target) {
     Object* o = catcher_for(target);
-    pointer_down_on_ = o ? o->handle() : WeakHandle{};
+    pressed_ = o;
+    pressed_handle_ = o ? o->handle() : WeakHandle{};
     if (!o) return;
     WeakHandle oh = o->handle();
     for (std::size_t i = 0; i < o->components().size() && oh.alive(); ++i) {
@@ -357,10 +381,13 @@ void Engine::pointer_down(Object& target) {
 }
 
 void Engine::pointer_up(Object& target) {
-    Object* o = catcher_for(target);
-    const bool same = o && pointer_down_on_ == o->handle();
-    pointer_down_on_ = {};
-    if (!o) return;
+    // Sliding off a held control still releases that control, never the one under the
+    // pointer; a pressed object that has gone or been hidden gets no up.
+    Object* o = pressed_handle_.alive() ? pressed_ : nullptr;
+    pressed_ = nullptr;
+    pressed_handle_ = {};
+    if (!o || !o->active_in_hierarchy()) return;
+    const bool same = catcher_for(target) == o;
     WeakHandle oh = o->handle();
     for (std::size_t i = 0; i < o->components().size() && oh.alive(); ++i) {
         Component* c = o->components()[i].get();
@@ -377,6 +404,10 @@ void Engine::click(Object& target) {
     WeakHandle h = target.handle();
     pointer_down(target);
     if (h.alive()) pointer_up(target);
+}
+
+Slider* Engine::drag_target(Object& target) const {
+    return target.active_in_hierarchy() ? target.find_component<Slider>() : nullptr;
 }
 
 bool Engine::invoke(Component& c, const OperationInfo& op, const Value& arg) {

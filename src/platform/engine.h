@@ -10,18 +10,24 @@
 //   4. timed sequences that are due;
 //   5. delayed calls that are due, then engine tasks (service notifications);
 //   6. end of frame: deferred destroys, then a pending scene load (the new scene's
-//      creation hooks run here, its start hooks in the next frame).
-// Everything runs on the thread that calls step().
+//      creation hooks run here, its start hooks in the next frame), then the destroys
+//      that those creation hooks asked for.
+// Everything runs on the thread that calls step(). Nothing is shared between engines:
+// each has its own handle table and its own state of component classes (statics()), so
+// engines on different threads never meet.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ad_service.h"
 #include "platform/application.h"
 #include "platform/binder.h"
+#include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/random.h"
@@ -34,6 +40,8 @@
 
 namespace ts {
 
+class Slider;
+
 class Engine {
 public:
     Engine();
@@ -42,6 +50,7 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // ---- services (replaceable) ----
+    HandleTable& handles() { return handles_; }
     Trace& trace() { return trace_; }
     Scheduler& scheduler() { return scheduler_; }
     Log& log() { return *log_; }
@@ -66,7 +75,10 @@ public:
     // Runs frames until game time reaches `seconds`.
     void run_until(double seconds);
     void run_for(double seconds) { run_until(time() + seconds); }
-    int frames_run() const { return frames_run_; }
+    std::int64_t frames_run() const { return ran_first_frame_ ? scheduler_.frame() + 1 : 0; }
+    // Due time of the last pending work that the run still owes: waiting runs, delayed
+    // calls, delayed destroys and engine tasks; negative when nothing waits.
+    double latest_due_time() const;
 
     // ---- scenes ----
     // The active scene (never null once a scene was made).
@@ -110,10 +122,15 @@ public:
     // ---- inputs ----
     // Queues work for phase 2 of the first frame whose time is at least `at`.
     void queue_input(double at, std::function<void()> fn);
-    // Touches on an object, routed to the topmost catcher at or above it.
+    // Touches. A down goes to the topmost catcher at or above `target`; the up goes to
+    // the object that took the down, wherever it is released (while that object is
+    // active), and is a click when released over that same object.
     void pointer_down(Object& target);
     void pointer_up(Object& target);
     void click(Object& target);  // down then up on the same object
+    // The slider a drag on `target` moves, or null: like any touch, a drag reaches only
+    // an object active in the hierarchy.
+    Slider* drag_target(Object& target) const;
     // Calls a bound operation as an entry point; false when it met a fault.
     bool invoke(Component& c, const OperationInfo& op, const Value& arg = {});
     bool invoke(Component& c, std::string_view operation, const Value& arg = {});
@@ -121,12 +138,21 @@ public:
     // Engine work that no component owns (service notifications), run in phase 5 of the
     // first frame whose time reaches `delay` from now, never in this frame.
     void post_after(double delay, std::function<void()> fn);
-    std::size_t pending_tasks() const { return tasks_.size(); }
 
     // ---- application, through the trace ----
     void set_target_frame_rate(int fps);
     void quit();
     void set_reachability(Reachability r) { app_.set_reachability(r); }
+
+    // ---- state of component classes ----
+    // What a component class would keep in statics (the one surviving manager, say):
+    // one S per engine, value-initialised on first use, gone with the engine.
+    template <class S>
+    S& statics() {
+        auto& slot = statics_[std::type_index(typeid(S))];
+        if (!slot) slot = std::make_shared<S>();
+        return *static_cast<S*>(slot.get());
+    }
 
     // ---- faults ----
     // Runs `fn` as an entry point: a scene fault is logged once and stops only `fn`.
@@ -152,11 +178,14 @@ private:
     void deactivate_subtree(Object& o);
     void run_pending_starts();
     void destroy_now(Object& o);
+    void run_due_destroys();
     void unload_scene();
     void end_of_frame();
     void run_tasks();
+    void record_settings_writes();
     std::vector<std::unique_ptr<Object>>* siblings_of(Object& o);
 
+    HandleTable handles_;  // first: everything tracked goes before it
     Trace trace_;
     Scheduler scheduler_;
     std::unique_ptr<Log> log_;
@@ -167,6 +196,7 @@ private:
     Application app_;
     AdService ads_;
 
+    std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
     std::unique_ptr<Scene> scene_;
     std::vector<std::unique_ptr<Object>> kept_;
 
@@ -202,9 +232,9 @@ private:
     };
     std::vector<PendingDestroy> destroys_;
 
-    WeakHandle pointer_down_on_;
+    Object* pressed_ = nullptr;  // took the last pointer-down; valid while pressed_handle_ is alive
+    WeakHandle pressed_handle_;
     bool ran_first_frame_ = false;
-    int frames_run_ = 0;
 };
 
 }  // namespace ts

@@ -4,7 +4,9 @@
 
 namespace ts {
 
-Object::Object(Engine& engine, Scene* scene, std::string name) : engine_(&engine), scene_(scene), name_(std::move(name)) {}
+Object::Object(Engine& engine, Scene* scene, std::string name) : engine_(&engine), scene_(scene), name_(std::move(name)) {
+    track(engine.handles());
+}
 
 // Components go first, children after: a component's destructor may still look at
 // its object, never at another object's.
@@ -52,6 +54,7 @@ void Object::set_shown(bool shown) {
 
 Component& Object::add_component(const ComponentType& type) {
     auto c = type.create();
+    c->track(engine_->handles());
     c->object_ = this;
     c->engine_ = engine_;
     c->type_ = &type;

@@ -54,8 +54,6 @@ public:
     T* operator->() const { return &get(); }
     T& operator*() const { return get(); }
 
-    // True when both name the same target (or both are empty).
-    bool same_as(const Ref& o) const { return ptr_ == o.ptr_; }
     bool is_set() const { return ptr_ != nullptr; }
 
     void set_site(FieldSite s) { site_ = s; }
@@ -85,7 +83,6 @@ public:
     }
 
     bool assigned() const { return assigned_; }
-    void set_assigned(bool a) { assigned_ = a; }
     std::size_t size() const { return items_.size(); }
     int count() const { return static_cast<int>(items_.size()); }
     bool empty() const { return items_.empty(); }

@@ -4,7 +4,7 @@
 
 namespace ts {
 
-Scene::Scene(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {}
+Scene::Scene(Engine& engine, std::string name) : engine_(engine), handles_(engine.handles()), name_(std::move(name)) {}
 
 Scene::~Scene() {
     roots_.clear();

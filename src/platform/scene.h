@@ -38,6 +38,7 @@ public:
     template <class T, class... A>
     T& add_asset(A&&... args) {
         auto a = std::make_unique<T>(std::forward<A>(args)...);
+        a->track(handles_);
         T& ref = *a;
         assets_.push_back(std::move(a));
         return ref;
@@ -60,6 +61,7 @@ private:
     }
 
     Engine& engine_;
+    HandleTable& handles_;  // the engine's
     std::string name_;
     bool live_ = false;
     std::vector<std::unique_ptr<Object>> roots_;

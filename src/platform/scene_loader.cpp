@@ -40,24 +40,6 @@ bool is_engine_element(std::string_view t) {
     return std::find(std::begin(kElements), std::end(kElements), t) != std::end(kElements);
 }
 
-void register_engine_elements() {
-    // Naming each type here also keeps its object file, and so its registration, in a
-    // static link where nothing else uses it.
-    static const bool done [[maybe_unused]] = [] {
-        ComponentRegistry::add(component_type<Image>());
-        ComponentRegistry::add(component_type<Button>());
-        ComponentRegistry::add(component_type<Text>());
-        ComponentRegistry::add(component_type<Slider>());
-        ComponentRegistry::add(component_type<AnimationPlayer>());
-        ComponentRegistry::add(component_type<SoundSource>());
-        ComponentRegistry::add(component_type<ParticleEmitter>());
-        ComponentRegistry::add(component_type<LightningEffect>());
-        ComponentRegistry::add(component_type<SpriteRenderer>());
-        ComponentRegistry::add(component_type<PostProcessVolume>());
-        return true;
-    }();
-}
-
 namespace {
 
 // The page's reference size for root objects: a portrait phone screen.
@@ -139,9 +121,7 @@ bool finite_number(const Value& v) { return v.is_number() && std::isfinite(v.as_
 
 class Loader {
 public:
-    Loader(Engine& engine, const std::string& file, const SceneLoadOptions& options) : engine_(engine), file_(file), options_(options) {
-        register_engine_elements();
-    }
+    Loader(Engine& engine, const std::string& file, const SceneLoadOptions& options) : engine_(engine), file_(file), options_(options) {}
 
     SceneLoadResult run(std::string_view text, const std::string& scene_name) {
         JsonError jerr;

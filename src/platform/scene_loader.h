@@ -45,8 +45,6 @@ SceneLoadResult build_scene_from_file(Engine& engine, const std::string& path, c
 
 // The engine's own element types, as opposed to game components.
 bool is_engine_element(std::string_view type_name);
-// Makes sure the engine's element types are in the registry (the loader does it itself).
-void register_engine_elements();
 
 // ---- the build list (scenes/build.json) ----
 

@@ -289,7 +289,6 @@ private:
 }  // namespace
 
 ScriptParseResult parse_script(std::string_view text, const std::string& name, const Scene& scene, bool all_errors) {
-    register_engine_elements();
     Parser p(name, scene, all_errors);
     return p.run(text);
 }

@@ -5,7 +5,7 @@
 //   0.5  click Canvas/OpenButton
 //   1.0  call  TorvaneCharacterController.Character "Torvane"
 //   1.0  call  SoundSource@Canvas/Chime.Play
-//   2.0  set   DestroyObj@Panel.myFloat 1.5
+//   2.0  set   CreateObj@Panel.myFloat 1.5
 //   3.0  network off
 //
 // Every line is checked against the scene before anything runs; an input is delivered

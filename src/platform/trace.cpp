@@ -20,18 +20,26 @@ Value vec3_value(const Vec3& v) { return ValueList{double{v.x}, double{v.y}, dou
 Value quat_value(const Quat& q) { return ValueList{double{q.x}, double{q.y}, double{q.z}, double{q.w}}; }
 
 int Trace::subscribe(Sink sink) {
-    sinks_.emplace_back(next_id_, std::move(sink));
+    auto next = std::make_shared<Sinks>(*sinks_);
+    next->emplace_back(next_id_, std::move(sink));
+    sinks_ = std::move(next);
     return next_id_++;
 }
 
 void Trace::unsubscribe(int id) {
-    std::erase_if(sinks_, [id](const auto& s) { return s.first == id; });
+    auto next = std::make_shared<Sinks>(*sinks_);
+    std::erase_if(*next, [id](const auto& s) { return s.first == id; });
+    sinks_ = std::move(next);
 }
 
 void Trace::record(std::string kind, std::string target, ValueMap payload) {
     Effect e{time_, frame_, next_++, std::move(kind), std::move(target), std::move(payload)};
-    // A sink may subscribe or unsubscribe while it runs; walk a stable count.
-    for (std::size_t i = 0; i < sinks_.size(); ++i) sinks_[i].second(e);
+    const std::shared_ptr<const Sinks> walked = sinks_;  // keeps every sink called here alive
+    for (const auto& [id, sink] : *walked) {
+        if (sinks_ != walked && std::none_of(sinks_->begin(), sinks_->end(), [id = id](const auto& s) { return s.first == id; }))
+            continue;  // unsubscribed by an earlier sink
+        sink(e);
+    }
 }
 
 TraceRecorder::TraceRecorder(Trace& trace) : trace_(trace) {

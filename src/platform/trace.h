@@ -3,6 +3,7 @@
 // (test recorder, timeline printer, page stream) subscribe; the trace keeps nothing.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,7 +35,9 @@ class Trace {
 public:
     using Sink = std::function<void(const Effect&)>;
 
-    // Returns an id for unsubscribe.
+    // Returns an id for unsubscribe. A sink may subscribe or unsubscribe sinks (itself
+    // included) while it is told of an effect: a sink added then sees the next effect,
+    // one removed is not told of this one.
     int subscribe(Sink sink);
     void unsubscribe(int id);
 
@@ -47,7 +50,10 @@ public:
     std::uint64_t count() const { return next_ - 1; }
 
 private:
-    std::vector<std::pair<int, Sink>> sinks_;
+    using Sinks = std::vector<std::pair<int, Sink>>;
+    // Replaced, never changed in place: record() walks the list it started with while
+    // sinks come and go.
+    std::shared_ptr<const Sinks> sinks_ = std::make_shared<const Sinks>();
     int next_id_ = 1;
     std::uint64_t next_ = 1;
     double time_ = 0;

@@ -18,9 +18,11 @@ public:
     void on_start() override;
 
 private:
-    // Weak: it goes empty when the manager dies (with its scene or its engine), so a
+    // The class's one stored manager, kept by each engine for itself so that engines on
+    // two threads never share it. Weak: it goes empty when the manager dies, so a
     // destroyed manager is never taken for the survivor.
-    static ts::Ref<GameManager> instance;
-    // The stored manager when it is alive and belongs to `engine`.
-    static GameManager* surviving(ts::Engine& engine);
+    struct Statics {
+        ts::Ref<GameManager> instance;
+    };
+    static ts::Ref<GameManager>& instance(ts::Engine& engine);
 };

@@ -7,10 +7,7 @@ void ImageSwapper::bind(ts::Binder<ImageSwapper>& b) { b.field("myButton", &Imag
 TS_REGISTER_COMPONENT(ImageSwapper)
 
 void ImageSwapper::on_start() {
-    // The button may outlive the swapper; each click is an entry point of its own.
-    myButton->onClick.add_listener([this, self = handle()] {
-        if (self.alive()) engine().guard(this, "SwapSprite", [this] { SwapSprite(); });
-    });
+    myButton->onClick.add_listener(*this, "SwapSprite", [this] { SwapSprite(); });
 }
 
 void ImageSwapper::SwapSprite() {

@@ -25,6 +25,7 @@ void Probe::bind(Binder<Probe>& b) {
     b.operation("Sound", &Probe::Sound);
     b.operation("Keep", &Probe::Keep);
     b.operation("Blink", &Probe::Blink);
+    b.operation("Retire", &Probe::Retire);
 }
 TS_REGISTER_COMPONENT(Probe)
 
@@ -36,6 +37,8 @@ void Probe::Stamp() {
 void Probe::Keep() { engine().keep_across_loads(object()); }
 
 void Probe::Blink() { start_sequence("BlinkSeq", BlinkSeq()); }
+
+void Probe::Retire() { engine().destroy(object(), 5); }
 
 Sequence Probe::BlinkSeq() {
     ProbeSound->play();

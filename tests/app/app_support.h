@@ -35,6 +35,8 @@ public:
     void Sound() { ProbeSound->play(); }
     void Keep();
     void Blink();
+    // Destroys its own object 5 s from now.
+    void Retire();
 
 private:
     Sequence BlinkSeq();

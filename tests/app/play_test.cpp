@@ -109,6 +109,13 @@ TEST_F(Play, DeliversInputsOnFrameTimesAndSettlesAfterTheLastWait) {
               "    5.808      697  sound.play           Canvas/Speaker     clip=\"Beep\"\n");
 }
 
+// A delayed destroy is pending work like a wait: the default end comes 2 s after it.
+TEST_F(Play, TheDefaultEndWaitsForADelayedDestroy) {
+    Outcome r = play(options("0.5 call Probe@Two.Retire\n", "jsonl"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("{\"t\":5.500,\"frame\":660,\"kind\":\"destroy\",\"target\":\"Canvas/Two\"}\n"), std::string::npos) << r.out;
+}
+
 TEST_F(Play, JsonLinesCarryTimeFrameKindTargetAndPayload) {
     app::PlayOptions o = options("0.5 call Probe@One.Sound\n", "jsonl");
     o.until = 0.5;

@@ -18,7 +18,6 @@ TEST(SceneSchema, EngineElementsMatchTheirBindingTables) {
     ASSERT_TRUE(schema) << err.path << ": " << err.message;
     const Value* defs = schema->find("$defs");
     ASSERT_NE(defs, nullptr);
-    register_engine_elements();
     int elements = 0;
     for (const auto* type : ComponentRegistry::all()) {
         if (!is_engine_element(type->name)) continue;

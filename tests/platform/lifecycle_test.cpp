@@ -98,6 +98,16 @@ TEST_F(LifecycleTest, EverySetOfTheShownFlagIsRecordedEvenWithoutAChange) {
     EXPECT_EQ(lines({"show", "hide"}), (std::vector<std::string>{"0.000 show X", "0.000 show X", "0.000 hide X"}));
 }
 
+// At 120 frames per second a 32-bit count of frames would run out after 207 days.
+TEST_F(LifecycleTest, FramesAreCountedInSixtyFourBits) {
+    static_assert(std::is_same_v<decltype(engine.frames_run()), std::int64_t>);
+    static_assert(std::is_same_v<decltype(engine.frame()), std::int64_t>);
+    EXPECT_EQ(engine.frames_run(), 0);
+    frames(3);
+    EXPECT_EQ(engine.frames_run(), 3);
+    EXPECT_EQ(engine.frame(), 2);
+}
+
 TEST_F(LifecycleTest, DestroyHappensAtTheEndOfTheFrameOrAfterItsDelay) {
     hooked("Now", "n");
     hooked("Later", "l");
@@ -174,19 +184,46 @@ TEST_F(SceneLoadTest, UnknownNameOrIndexLogsAnErrorAndKeepsTheCurrentScene) {
     EXPECT_EQ(engine.scenes().active_scene_name(), "second");
 }
 
+// Disable hooks that add objects while the scene unloads: every root that was there is
+// still disabled once, and what they added goes with the scene.
+class Spawner : public Component {
+    TS_COMPONENT(Spawner)
+public:
+    void on_disable() override {
+        for (int i = 0; i < 16; ++i) engine().create_object("Spawned" + std::to_string(i));
+    }
+};
+void Spawner::bind(Binder<Spawner>&) {}
+TS_REGISTER_COMPONENT(Spawner)
+
+TEST_F(SceneLoadTest, DisableHooksThatAddObjectsDuringTheUnloadDoNotDisturbIt) {
+    hooked("Before", "before");
+    add<Spawner>("Spawner");
+    hooked("After", "after");
+    start();
+    frames(1);
+    g_hooks.clear();
+    engine.scenes().load("second");
+    frames(1);
+    EXPECT_EQ(g_hooks, (std::vector<std::string>{"before:disable@1", "after:disable@1", "second:create@1"}));
+    EXPECT_EQ(effects("create").size(), 16u);
+    EXPECT_EQ(find("Spawned0"), nullptr);
+    EXPECT_EQ(engine.scenes().active_scene_name(), "second");
+}
+
 TEST_F(SceneLoadTest, UnloadLeavesNoParkedRunOrPendingCallBehind) {
     auto& h = hooked("Busy", "busy");
     start();
     call(h, "Wait");
     EXPECT_EQ(engine.scheduler().parked_runs(), 1u);
     EXPECT_EQ(engine.scheduler().pending_calls(), 1u);
-    const auto tracked_before = live_tracked_count();
+    const auto tracked_before = engine.handles().live();
     engine.scenes().load("first");
     frames(1);
     EXPECT_EQ(engine.scheduler().parked_runs(), 0u);
     EXPECT_EQ(engine.scheduler().pending_calls(), 0u);
     // One object and one component went, one of each came.
-    EXPECT_EQ(live_tracked_count(), tracked_before);
+    EXPECT_EQ(engine.handles().live(), tracked_before);
 }
 
 }  // namespace

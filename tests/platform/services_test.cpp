@@ -127,5 +127,60 @@ TEST(AdServiceTest, NotificationsArriveInALaterFrameAndNotAfterTheOwnerIsGone) {
     EXPECT_TRUE(errors.empty());
 }
 
+// The trace is what the code did, whichever store backs the settings.
+TEST_F(SettingsTest, EveryWriteIsOnTheTraceWithOrWithoutAFile) {
+    struct Case {
+        const char* name;
+        std::function<void(Engine&)> setup;
+    };
+    const Case cases[] = {
+        {"the default store", [](Engine&) {}},
+        {"a store in memory", [](Engine& e) { e.set_settings(std::make_unique<SettingsStore>()); }},
+        {"a file", [this](Engine& e) { e.set_settings(std::make_unique<SettingsStore>(path)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        TraceRecorder rec(engine.trace());
+        c.setup(engine);
+        engine.settings().set_string("GameVersion", "1.1");
+        engine.settings().set_int("IsClosed", 1);
+        const auto sets = rec.of("settings.set");
+        ASSERT_EQ(sets.size(), 2u);
+        EXPECT_EQ(sets[0].text("key"), "GameVersion");
+        EXPECT_EQ(sets[0].text("value"), "1.1");
+        EXPECT_EQ(sets[1].text("key"), "IsClosed");
+        EXPECT_EQ(sets[1].text("value"), "1");
+    }
+}
+
+// A sink may add or remove sinks, itself included, while it is told of an effect: one
+// added sees the next effect, one removed by an earlier sink is not told of this one.
+TEST(TraceTest, SinksMaySubscribeAndUnsubscribeWhileTheyAreCalled) {
+    Trace trace;
+    std::vector<std::string> seen;
+    std::vector<int> added;
+    int self = 0, victim = 0;
+    const std::string name = "adder";  // read after the subscriptions, from the running sink
+    trace.subscribe([&, name](const Effect& e) {
+        if (e.kind == "first")
+            for (int i = 0; i < 16; ++i) added.push_back(trace.subscribe([&seen, i](const Effect& x) { seen.push_back("new" + std::to_string(i) + ":" + x.kind); }));
+        seen.push_back(name + ":" + e.kind);
+    });
+    self = trace.subscribe([&, name = std::string("quitter")](const Effect& e) {
+        trace.unsubscribe(self);
+        trace.unsubscribe(victim);
+        seen.push_back(name + ":" + e.kind);
+    });
+    victim = trace.subscribe([&](const Effect& e) { seen.push_back("victim:" + e.kind); });
+    trace.record("first", "");
+    EXPECT_EQ(seen, (std::vector<std::string>{"adder:first", "quitter:first"}));
+    seen.clear();
+    trace.record("second", "");
+    ASSERT_EQ(seen.size(), 17u);
+    EXPECT_EQ(seen.front(), "adder:second");
+    EXPECT_EQ(seen.back(), "new15:second");
+}
+
 }  // namespace
 }  // namespace ts

@@ -62,7 +62,11 @@ TEST_F(SceneFlowTest, FirstManagerIsKeptAcrossLoadsAndLaterCopiesRemoveThemselve
     ASSERT_EQ(managers().size(), 1u);
     EXPECT_EQ(managers()[0], first);
     EXPECT_EQ(&GameManager::Instance(engine), first);
-    EXPECT_EQ(effects("destroy", "Manager").size(), 1u);
+    // The copy goes in the end of frame that loaded its scene, before its start hook could
+    // run: the frame rate is set once, by the first manager.
+    ASSERT_EQ(effects("destroy", "Manager").size(), 1u);
+    EXPECT_EQ(effects("destroy", "Manager")[0].frame, effects("scene.load").back().frame);
+    EXPECT_EQ(effects("app.framerate").size(), 1u);
     EXPECT_EQ(engine.app().target_frame_rate(), 120);
     EXPECT_EQ(errors(), 0u);
 }
@@ -105,6 +109,14 @@ TEST_F(SceneFlowTest, AManagerOfAnotherEngineOrOfOneThatIsGoneIsNotTheSurvivor) 
     GameManager* ours = managers()[0];
     EXPECT_TRUE(effects("destroy").empty());
     EXPECT_EQ(&GameManager::Instance(engine), ours);
+    EXPECT_EQ(&GameManager::Instance(*earlier), theirs);
+
+    // Each engine keeps its own survivor: a reload in the earlier engine after ours
+    // started still removes its new copy.
+    earlier->scenes().load("Menu");
+    earlier->step();
+    ASSERT_EQ(earlier->find_components("GameManager").size(), 1u);
+    EXPECT_EQ(earlier->find_components("GameManager")[0], theirs);
     EXPECT_EQ(&GameManager::Instance(*earlier), theirs);
 
     earlier.reset();

@@ -87,6 +87,17 @@ TYPED_TEST(LongPressTest, ShortTapFiresNoLongPress) {
     EXPECT_EQ(this->fired("Tap"), this->kTaps ? std::vector<double>{0.3} : std::vector<double>{});
 }
 
+// Sliding the finger off a held control releases that control: nothing of the hold
+// follows, and no tap either, since the release was not over it.
+TYPED_TEST(LongPressTest, ReleasingElsewhereEndsTheHold) {
+    this->template add<ts::Image>("Canvas/Beside");
+    this->down();
+    this->hold_until(0.2);
+    this->engine.pointer_up(*this->find("Canvas/Beside"));
+    this->hold_until(2.0);
+    EXPECT_TRUE(this->effects("anim", "Canvas/Out").empty());
+}
+
 TYPED_TEST(LongPressTest, ZeroDurationFiresInsidePointerDown) {
     this->widget->holdDuration = 0;
     const auto frame = this->engine.frame();

@@ -1,1 +1,0 @@
-// Keeps the app library non-empty before any command source exists.
