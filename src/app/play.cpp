@@ -70,6 +70,7 @@ public:
         else printer_.input(time, frame, target, payload);
     }
     void finish(const std::string& title, double end) {
+        printer_.flush();
         if (svg_) picture_.write(out_, title, end);
     }
 

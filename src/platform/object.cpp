@@ -4,18 +4,14 @@
 
 namespace ts {
 
-Object::Object(Engine& engine, Scene* scene, std::string name) : engine_(&engine), scene_(scene), name_(std::move(name)) {}
+Object::Object(Engine& engine, Scene* scene, std::string name, Object* parent)
+    : engine_(&engine), scene_(scene), name_(std::move(name)), path_(parent ? parent->path_ + "/" + name_ : name_), parent_(parent) {}
 
 // Components go first, children after: a component's destructor may still look at
 // its object, never at another object's.
 Object::~Object() {
     components_.clear();
     children_.clear();
-}
-
-std::string Object::path() const {
-    if (!parent_) return name_;
-    return parent_->path() + "/" + name_;
 }
 
 Object* Object::child(std::string_view name) const {
