@@ -49,7 +49,15 @@ inline constexpr double kPlayEpoch = 1'700'000'000.0;
 inline constexpr double kPlaySettleLimit = 60.0;
 
 int run_check(const CheckOptions& options, std::ostream& out, std::ostream& err, std::istream& in);
-int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, std::istream& in);
+// What a run of play measured (benchmarks): wall seconds of reading the files and of
+// the frames, and the game time and frames they covered.
+struct PlayStats {
+    double load_seconds = 0;
+    double frame_seconds = 0;
+    double game_seconds = 0;
+    std::int64_t frames = 0;
+};
+int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, std::istream& in, PlayStats* stats = nullptr);
 
 void setup_check(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, std::istream& in);
 void setup_play(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, std::istream& in);
