@@ -1,8 +1,10 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "app/commands.h"
+#include "app/installation.h"
 #include "app/serve.h"
 #include "app/soak.h"
 
@@ -34,7 +36,26 @@ void setup_play(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& 
     sub->callback([opt, &exit_code, &out, &err, &in] { exit_code = run_play(*opt, out, err, in); });
 }
 
-void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err) {
+namespace {
+
+// An installed toysim serves its installed scenes and page unless told otherwise, or
+// unless the folder it runs in has its own.
+void use_installed_data(ServeOptions& o, const CLI::App& sub) {
+    namespace fs = std::filesystem;
+    const std::optional<fs::path> data = installed_data_dir();
+    if (!data) return;
+    std::error_code ec;
+    if (!sub.count("--scenes") && !fs::is_regular_file(fs::path(o.scenes) / "build.json", ec) &&
+        fs::is_regular_file(*data / "scenes" / "build.json", ec))
+        o.scenes = (*data / "scenes").string();
+    if (!sub.count("--web") && !fs::is_regular_file(fs::path("web") / "index.html", ec) &&
+        !fs::is_regular_file(fs::path(o.scenes).parent_path() / "web" / "index.html", ec))
+        o.web = (*data / "web").string();
+}
+
+}  // namespace
+
+void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, const ServeRunner& runner) {
     auto opt = std::make_shared<ServeOptions>();
     CLI::App* sub = app.add_subcommand("serve", "Run the scenes in real time and serve the page that shows them");
     sub->add_option("--port", opt->port, "TCP port (0: any free port)")->check(CLI::Range(0, 65535));
@@ -48,16 +69,20 @@ void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream&
     sub->add_option("--seed", opt->seed, "Seed of the random source");
     sub->add_option("--fps", opt->fps, "Frames per second until a component sets a target frame rate")->check(CLI::Range(1, 1000));
     sub->add_flag("--list-scenes", opt->list_scenes, "Print the names of the build list's scenes in index order and exit");
-    sub->callback([opt, &exit_code, &out, &err] { exit_code = run_serve(*opt, out, err); });
+    sub->callback([opt, sub, &exit_code, &out, &err, runner] {
+        use_installed_data(*opt, *sub);
+        exit_code = runner(*opt, out, err);
+    });
 }
 
-int toysim_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, std::istream& in) {
+int toysim_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, std::istream& in, const ServeRunner& serve) {
     CLI::App app{"toysim: load, check and play scenes of the gadget simulator", "toysim"};
+    app.set_version_flag("--version", "toysim " + std::string(toysim_version()));
     app.require_subcommand(1);
     int exit_code = 0;
     setup_check(app, exit_code, out, err, in);
     setup_play(app, exit_code, out, err, in);
-    setup_serve(app, exit_code, out, err);
+    setup_serve(app, exit_code, out, err, serve);
     setup_soak(app, exit_code, out, err);
     try {
         app.parse(argc, argv);

@@ -3,6 +3,7 @@
 // the command line, and a run_ function that tests call without argv; run_ returns the
 // exit code: 0 done, 1 a fault in a scene, script or file, 2 a usage error.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -16,6 +17,11 @@ class Engine;
 }
 
 namespace ts::app {
+
+struct ServeOptions;
+// What `toysim serve` does with its options: run the server here (run_serve), or hand
+// the command line to the server program.
+using ServeRunner = std::function<int(const ServeOptions&, std::ostream& out, std::ostream& err)>;
 
 struct CheckOptions {
     std::vector<std::string> files;  // scene files, and build lists
@@ -43,17 +49,27 @@ inline constexpr double kPlayEpoch = 1'700'000'000.0;
 inline constexpr double kPlaySettleLimit = 60.0;
 
 int run_check(const CheckOptions& options, std::ostream& out, std::ostream& err, std::istream& in);
-int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, std::istream& in);
+// What a run of play measured (benchmarks): wall seconds of reading the files and of
+// the frames, and the game time and frames they covered.
+struct PlayStats {
+    double load_seconds = 0;
+    double frame_seconds = 0;
+    double game_seconds = 0;
+    std::int64_t frames = 0;
+};
+int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, std::istream& in, PlayStats* stats = nullptr);
 
 void setup_check(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, std::istream& in);
 void setup_play(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, std::istream& in);
-void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err);
+void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, const ServeRunner& runner);
 
 // The frame step before the next frame: 1/target frame rate once a component set one,
 // else 1/`fps`. Served engines and replays of served sessions step this way.
 void follow_target_frame_rate(Engine& engine, int fps);
 
 // The whole command line: `toysim check ...`, `toysim play ...`, `toysim serve ...`.
+int toysim_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, std::istream& in, const ServeRunner& serve);
+// The same with the server in this program (cli_serve.cpp, in the server's library).
 int toysim_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, std::istream& in);
 
 }  // namespace ts::app

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <ostream>
@@ -70,6 +71,7 @@ public:
         else printer_.input(time, frame, target, payload);
     }
     void finish(const std::string& title, double end) {
+        printer_.flush();
         if (svg_) picture_.write(out_, title, end);
     }
 
@@ -96,7 +98,8 @@ void follow_target_frame_rate(Engine& engine, int fps) {
     engine.set_step(1.0 / std::clamp(target > 0 ? target : fps, 1, 1000));
 }
 
-int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
+int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, std::istream& in, PlayStats* stats) {
+    const auto started = std::chrono::steady_clock::now();
     if (options.fps < 1 || options.fps > 10000) {
         err << "toysim play: --fps is a whole number from 1 to 10000\n";
         return 2;
@@ -161,6 +164,7 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
             output.input(engine.time(), engine.frame(), "", ValueMap{{"input", "ad"}, {"line", s.line}, {"ad", "close"}}, "ad close");
         });
 
+    const auto loaded_at = std::chrono::steady_clock::now();
     // Frames advance on a fixed step, or on the step the target frame rate gives.
     auto prepare = [&] {
         if (options.follow_frame_rate) follow_target_frame_rate(engine, options.fps);
@@ -196,6 +200,13 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
     engine.trace().unsubscribe(sink);
     output.finish(title, engine.time());
     out.flush();
+    if (stats) {
+        const auto done = std::chrono::steady_clock::now();
+        stats->load_seconds = std::chrono::duration<double>(loaded_at - started).count();
+        stats->frame_seconds = std::chrono::duration<double>(done - loaded_at).count();
+        stats->game_seconds = engine.time();
+        stats->frames = engine.frames_run();
+    }
     return 0;
 }
 

@@ -210,8 +210,7 @@ Object& Engine::create_object(std::string name, Object* parent) {
     Scene* owner = parent ? parent->scene() : scene_.get();
     Object* o;
     if (!owner) {  // child of a kept object
-        auto obj = std::make_unique<Object>(*this, nullptr, std::move(name));
-        obj->parent_ = parent;
+        auto obj = std::make_unique<Object>(*this, nullptr, std::move(name), parent);
         o = obj.get();
         parent->children_.push_back(std::move(obj));
     } else {

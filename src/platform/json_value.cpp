@@ -1,6 +1,10 @@
 #include "platform/json_value.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -52,7 +56,16 @@ public:
             return true;
         }
         const auto& m = std::get<ValueMap>(f.value.v);
-        if (std::any_of(m.begin(), m.end(), [&](const auto& kv) { return kv.first == k; })) {
+        // Pairwise for a few members; a large object keeps a set of its keys.
+        bool twice;
+        if (m.size() < 16) {
+            twice = std::any_of(m.begin(), m.end(), [&](const auto& kv) { return kv.first == k; });
+        } else {
+            if (f.keys.empty())
+                for (const auto& kv : m) f.keys.insert(kv.first);
+            twice = !f.keys.insert(k).second;
+        }
+        if (twice) {
             f.key = k;
             return fail("key \"" + k + "\" is given twice");
         }
@@ -81,6 +94,7 @@ private:
     struct Frame {
         Value value;
         std::string key;  // member being read, in an object
+        std::unordered_set<std::string> keys;  // of a large object
     };
 
     bool fail(std::string message) {
@@ -108,7 +122,7 @@ private:
             return true;
         }
         if (stack_.size() >= kMaxJsonDepth) return fail("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-        stack_.push_back(Frame{std::move(container), {}});
+        stack_.push_back(Frame{std::move(container), {}, {}});
         return true;
     }
 
@@ -147,9 +161,371 @@ private:
     JsonError error_;
 };
 
+// The usual case, a well-formed document, read straight into Values in one pass: each
+// list and object is gathered on a stack and then moved into a container of its final
+// size. It accepts only what the library's parser accepts and gives the same values;
+// anything else (a fault of any kind, a byte-order mark, a number too large for its
+// type) it leaves to the library, whose reading names the fault.
+class FastReader {
+public:
+    explicit FastReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    bool read(Value& out) {
+        skip_space();
+        if (!value(out, 0)) return false;
+        skip_space();
+        return p_ == end_;
+    }
+
+private:
+    void skip_space() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    bool literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
+        return true;
+    }
+
+    bool value(Value& out, std::size_t depth) {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{': return object(out, depth + 1);
+            case '[': return list(out, depth + 1);
+            case '"': {
+                std::string s;
+                if (!string(s)) return false;
+                out.v.emplace<std::string>(std::move(s));
+                return true;
+            }
+            case 't':
+                if (!literal("true")) return false;
+                out.v = true;
+                return true;
+            case 'f':
+                if (!literal("false")) return false;
+                out.v = false;
+                return true;
+            case 'n':
+                if (!literal("null")) return false;
+                out.v = std::monostate{};
+                return true;
+            default: return number(out);
+        }
+    }
+
+    bool list(Value& out, std::size_t depth) {
+        if (depth > kMaxJsonDepth) return false;
+        ++p_;
+        skip_space();
+        const std::size_t base = items_.size();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            out.v.emplace<ValueList>();
+            return true;
+        }
+        for (;;) {
+            // Read into a local: the values inside may grow the stack.
+            Value v;
+            if (!value(v, depth)) return false;
+            items_.push_back(std::move(v));
+            skip_space();
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                skip_space();
+                continue;
+            }
+            if (*p_ != ']') return false;
+            ++p_;
+            break;
+        }
+        ValueList l(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)), std::make_move_iterator(items_.end()));
+        items_.resize(base);
+        out.v.emplace<ValueList>(std::move(l));
+        return true;
+    }
+
+    bool object(Value& out, std::size_t depth) {
+        if (depth > kMaxJsonDepth) return false;
+        ++p_;
+        skip_space();
+        const std::size_t base = members_.size();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            out.v.emplace<ValueMap>();
+            return true;
+        }
+        for (;;) {
+            if (p_ == end_ || *p_ != '"') return false;
+            std::string key;
+            if (!string(key)) return false;
+            skip_space();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            skip_space();
+            Value v;
+            if (!value(v, depth)) return false;
+            if (!is_annotation(key)) members_.emplace_back(std::move(key), std::move(v));
+            skip_space();
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                skip_space();
+                continue;
+            }
+            if (*p_ != '}') return false;
+            ++p_;
+            break;
+        }
+        ValueMap m(std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)), std::make_move_iterator(members_.end()));
+        members_.resize(base);
+        if (has_duplicate(m)) return false;
+        out.v.emplace<ValueMap>(std::move(m));
+        return true;
+    }
+
+    // Pairwise for a few members, sorted beyond: never quadratic in a large object.
+    bool has_duplicate(const ValueMap& m) {
+        if (m.size() <= 16) {
+            for (std::size_t i = 1; i < m.size(); ++i)
+                for (std::size_t j = 0; j < i; ++j)
+                    if (m[i].first == m[j].first) return true;
+            return false;
+        }
+        keys_.clear();
+        for (const auto& kv : m) keys_.push_back(kv.first);
+        std::sort(keys_.begin(), keys_.end());
+        return std::adjacent_find(keys_.begin(), keys_.end()) != keys_.end();
+    }
+
+    static int hex(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    bool code_unit(unsigned& u) {
+        if (end_ - p_ < 4) return false;
+        u = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = hex(p_[i]);
+            if (h < 0) return false;
+            u = u * 16 + static_cast<unsigned>(h);
+        }
+        p_ += 4;
+        return true;
+    }
+
+    static void put_utf8(std::string& s, unsigned cp) {
+        if (cp < 0x80) {
+            s += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            s += static_cast<char>(0xC0 | (cp >> 6));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            s += static_cast<char>(0xE0 | (cp >> 12));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | (cp >> 18));
+            s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // Length of the well-formed UTF-8 sequence at p_ (RFC 3629, as the library checks
+    // it), or 0.
+    std::size_t utf8_length() const {
+        const auto b = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
+        const auto in = [](unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; };
+        const std::ptrdiff_t left = end_ - p_;
+        const unsigned char c = b(0);
+        if (in(c, 0xC2, 0xDF)) return left >= 2 && in(b(1), 0x80, 0xBF) ? 2 : 0;
+        if (in(c, 0xE0, 0xEF)) {
+            if (left < 3) return 0;
+            const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+            return in(b(1), lo, hi) && in(b(2), 0x80, 0xBF) ? 3 : 0;
+        }
+        if (in(c, 0xF0, 0xF4)) {
+            if (left < 4) return 0;
+            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+            return in(b(1), lo, hi) && in(b(2), 0x80, 0xBF) && in(b(3), 0x80, 0xBF) ? 4 : 0;
+        }
+        return 0;
+    }
+
+    bool string(std::string& s) {
+        ++p_;
+        const char* run = p_;
+        for (;;) {
+            if (p_ == end_) return false;
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                s.append(run, p_);
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c < 0x80 && c != '\\') {
+                ++p_;
+                continue;
+            }
+            if (c >= 0x80) {
+                const std::size_t n = utf8_length();
+                if (!n) return false;
+                p_ += n;
+                continue;
+            }
+            s.append(run, p_);
+            if (++p_ == end_) return false;
+            const char e = *p_++;
+            switch (e) {
+                case '"': s += '"'; break;
+                case '\\': s += '\\'; break;
+                case '/': s += '/'; break;
+                case 'b': s += '\b'; break;
+                case 'f': s += '\f'; break;
+                case 'n': s += '\n'; break;
+                case 'r': s += '\r'; break;
+                case 't': s += '\t'; break;
+                case 'u': {
+                    unsigned u;
+                    if (!code_unit(u)) return false;
+                    if (u >= 0xDC00 && u <= 0xDFFF) return false;
+                    if (u >= 0xD800 && u <= 0xDBFF) {
+                        unsigned low;
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+                        p_ += 2;
+                        if (!code_unit(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                        u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    put_utf8(s, u);
+                    break;
+                }
+                default: return false;
+            }
+            run = p_;
+        }
+    }
+
+    // JSON's number grammar; integers as the library keeps them (signed, else unsigned,
+    // else too large: left to it), other numbers read as strtod reads them.
+    bool number(Value& out) {
+        const char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative) ++p_;
+        if (p_ == end_) return false;
+        const auto digit = [this] { return p_ != end_ && *p_ >= '0' && *p_ <= '9'; };
+        const char* int_start = p_;
+        if (*p_ == '0') {
+            ++p_;
+        } else if (digit()) {
+            while (digit()) ++p_;
+        } else {
+            return false;
+        }
+        const char* int_end = p_;
+        bool is_float = false;
+        const char* frac_start = nullptr;
+        const char* frac_end = nullptr;
+        if (p_ != end_ && *p_ == '.') {
+            ++p_;
+            if (!digit()) return false;
+            frac_start = p_;
+            while (digit()) ++p_;
+            frac_end = p_;
+            is_float = true;
+        }
+        int exp10 = 0;
+        bool exp_big = false;
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            bool exp_negative = false;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) exp_negative = *p_++ == '-';
+            if (!digit()) return false;
+            while (digit()) {
+                if (exp10 < 100000) exp10 = exp10 * 10 + (*p_ - '0');
+                else exp_big = true;
+                ++p_;
+            }
+            if (exp_negative) exp10 = -exp10;
+            is_float = true;
+        }
+        if (!is_float) {
+            std::uint64_t u = 0;
+            for (const char* d = int_start; d != int_end; ++d) {
+                const unsigned dv = static_cast<unsigned>(*d - '0');
+                if (u > (UINT64_MAX - dv) / 10) return false;
+                u = u * 10 + dv;
+            }
+            if (negative) {
+                if (u > static_cast<std::uint64_t>(INT64_MAX) + 1) return false;
+                out.v = static_cast<std::int64_t>(0 - u);
+            } else if (u <= static_cast<std::uint64_t>(INT64_MAX)) {
+                out.v = static_cast<std::int64_t>(u);
+            } else {
+                out.v = static_cast<double>(u);
+            }
+            return true;
+        }
+        // Up to 15 significant digits and a small power of ten: one exact division or
+        // multiplication of exact values, correctly rounded as strtod rounds.
+        std::uint64_t mantissa = 0;
+        int digits = 0;
+        bool simple = !exp_big;
+        for (const char* d = int_start; d != int_end && simple; ++d) {
+            if (mantissa == 0 && *d == '0') continue;
+            mantissa = mantissa * 10 + static_cast<unsigned>(*d - '0');
+            simple = ++digits <= 15;
+        }
+        int scale = exp10;
+        if (frac_start)
+            for (const char* d = frac_start; d != frac_end && simple; ++d) {
+                mantissa = mantissa * 10 + static_cast<unsigned>(*d - '0');
+                if (mantissa) simple = ++digits <= 15;
+                --scale;
+            }
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        double d;
+        if (simple && scale >= -22 && scale <= 22) {
+            const double m = static_cast<double>(mantissa);
+            d = scale < 0 ? m / kPow10[-scale] : m * kPow10[scale];
+            if (negative) d = -d;
+        } else {
+            char buf[64];
+            const std::size_t n = static_cast<std::size_t>(p_ - start);
+            if (n >= sizeof buf) return false;
+            std::memcpy(buf, start, n);
+            buf[n] = '\0';
+            d = std::strtod(buf, nullptr);
+        }
+        if (!std::isfinite(d)) return false;
+        out.v = d;
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+    std::vector<Value> items_;
+    ValueMap members_;
+    std::vector<std::string_view> keys_;
+};
+
 }  // namespace
 
 std::optional<Value> parse_json(std::string_view text, JsonError* error) {
+    Value v;
+    FastReader fast(text);
+    if (fast.read(v)) return v;
+    return parse_json_by_library(text, error);
+}
+
+std::optional<Value> parse_json_by_library(std::string_view text, JsonError* error) {
     Builder b;
     const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &b, nlohmann::json::input_format_t::json, true);
     if (!ok || b.failed()) {
@@ -171,7 +547,7 @@ std::string JsonPath::str() const {
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const JsonPath* p = *it;
         if (p->index >= 0) out += "[" + std::to_string(p->index) + "]";
-        else if (!p->key.empty()) out += json_path_key(p->key);
+        else if (p->is_member) out += json_path_key(p->key);
     }
     return out;
 }

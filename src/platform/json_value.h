@@ -20,6 +20,9 @@ struct JsonError {
 };
 
 std::optional<Value> parse_json(std::string_view text, JsonError* error = nullptr);
+// The same reading done by the JSON library alone, slower: parse_json hands it every
+// text that is not plainly well-formed, so that it names the fault. Tests compare the two.
+std::optional<Value> parse_json_by_library(std::string_view text, JsonError* error = nullptr);
 
 // A member name as a JSON path step: ".name", or "[\"odd key\"]" when it is not a plain identifier.
 std::string json_path_key(std::string_view key);
@@ -29,9 +32,10 @@ struct JsonPath {
     const JsonPath* parent = nullptr;
     std::string_view key;
     std::ptrdiff_t index = -1;  // an element of a list when >= 0
+    bool is_member = false;     // a member named `key`, "" included; neither for the root
 
-    JsonPath member(std::string_view k) const { return JsonPath{this, k, -1}; }
-    JsonPath element(std::size_t i) const { return JsonPath{this, {}, static_cast<std::ptrdiff_t>(i)}; }
+    JsonPath member(std::string_view k) const { return JsonPath{this, k, -1, true}; }
+    JsonPath element(std::size_t i) const { return JsonPath{this, {}, static_cast<std::ptrdiff_t>(i), false}; }
     std::string str() const;
 };
 

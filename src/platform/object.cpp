@@ -4,7 +4,8 @@
 
 namespace ts {
 
-Object::Object(Engine& engine, Scene* scene, std::string name) : engine_(&engine), scene_(scene), name_(std::move(name)) {
+Object::Object(Engine& engine, Scene* scene, std::string name, Object* parent)
+    : engine_(&engine), scene_(scene), name_(std::move(name)), path_(parent ? parent->path_ + "/" + name_ : name_), parent_(parent) {
     track(engine.handles());
 }
 
@@ -13,11 +14,6 @@ Object::Object(Engine& engine, Scene* scene, std::string name) : engine_(&engine
 Object::~Object() {
     components_.clear();
     children_.clear();
-}
-
-std::string Object::path() const {
-    if (!parent_) return name_;
-    return parent_->path() + "/" + name_;
 }
 
 Object* Object::child(std::string_view name) const {

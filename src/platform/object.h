@@ -28,11 +28,13 @@ struct Layout {
 
 class Object : public Tracked {
 public:
-    Object(Engine& engine, Scene* scene, std::string name);
+    // A child is made with its parent, which it keeps: names and paths never change.
+    Object(Engine& engine, Scene* scene, std::string name, Object* parent = nullptr);
     ~Object();
 
     const std::string& name() const { return name_; }
-    std::string path() const;
+    // Kept from the start: every effect on the object names it.
+    const std::string& path() const { return path_; }
     Engine& engine() const { return *engine_; }
     Scene* scene() const { return scene_; }
     Object* parent() const { return parent_; }
@@ -99,10 +101,11 @@ private:
     Engine* engine_;
     Scene* scene_;
     std::string name_;
+    std::string path_;
     bool shown_ = true;
     bool kept_ = false;
     bool destroyed_ = false;  // destroy pending or done: gone from lookups
-    Object* parent_ = nullptr;
+    Object* parent_;
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     Vec3 local_position_;

@@ -37,10 +37,9 @@ Object* Scene::find_by_path_or_name(std::string_view s) const {
 }
 
 Object& Scene::create(std::string name, Object* parent) {
-    auto o = std::make_unique<Object>(engine_, this, std::move(name));
+    auto o = std::make_unique<Object>(engine_, this, std::move(name), parent);
     Object& ref = *o;
     if (parent) {
-        o->parent_ = parent;
         parent->children_.push_back(std::move(o));
     } else {
         roots_.push_back(std::move(o));

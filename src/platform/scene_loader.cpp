@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,7 +99,8 @@ using NameMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
 
 class BuildResolver : public Resolver {
 public:
-    NameMap<Object*> objects;
+    // Keys are the objects' own paths, which never change.
+    std::unordered_map<std::string_view, Object*> objects;
     NameMap<Asset*> assets;
     Object* object(std::string_view path) override {
         auto it = objects.find(path);
@@ -113,8 +115,8 @@ public:
 struct PendingComponent {
     Component* component;
     const ComponentType* type;
-    const Value* fields;  // a map, or null for none
-    std::string path;     // JSON path of the component's field map
+    Value* fields;        // a map, or null for none
+    const JsonPath* at;   // the component's field map
 };
 
 bool finite_number(const Value& v) { return v.is_number() && std::isfinite(v.as_number()); }
@@ -136,9 +138,9 @@ public:
             error(root, "a scene file is a JSON object with \"objects\" (and \"assets\"), got " + std::string(doc->kind_name()));
             return finish();
         }
-        const Value* objects = nullptr;
-        const Value* assets = nullptr;
-        for (const auto& [k, v] : doc->as_map()) {
+        Value* objects = nullptr;
+        Value* assets = nullptr;
+        for (auto& [k, v] : std::get<ValueMap>(doc->v)) {
             if (k == "objects") objects = &v;
             else if (k == "assets") assets = &v;
             else error(root.member(k), "unknown key \"" + k + "\" in a scene" + suggestion(k, std::array<std::string_view, 2>{"objects", "assets"}));
@@ -149,8 +151,7 @@ public:
         } else if (!objects->is_list()) {
             error(root.member("objects"), "expected a list of objects, got " + std::string(objects->kind_name()));
         } else {
-            const std::string base = "$.objects";
-            load_children(objects->as_list(), base, nullptr, kPageWidth, kPageHeight);
+            load_children(std::get<ValueList>(objects->v), keep(root.member("objects")), nullptr, kPageWidth, kPageHeight);
         }
         if (!stop()) assign_fields();
         return finish();
@@ -159,7 +160,10 @@ public:
 private:
     // ---- issues ----
     bool stop() const { return failed_ && !options_.all_faults; }
-    void error(const JsonPath& at, std::string message) { error(at.str(), std::move(message)); }
+    // The path is spelled out only for a fault that is reported.
+    void error(const JsonPath& at, std::string message) {
+        if (!stop()) error(at.str(), std::move(message));
+    }
     void error(std::string at, std::string message) {
         if (stop()) return;
         failed_ = true;
@@ -355,16 +359,16 @@ private:
     }
 
     // ---- objects: pass 1 ----
-    void load_children(const ValueList& list, const std::string& at, Object* parent, float pw, float ph) {
+    // Paths of objects and components outlive the walk: their fields are assigned after it.
+    const JsonPath& keep(const JsonPath& p) { return paths_.emplace_back(p); }
+
+    void load_children(ValueList& list, const JsonPath& at, Object* parent, float pw, float ph) {
         std::unordered_set<std::string_view> seen;
         seen.reserve(list.size());
-        for (std::size_t i = 0; i < list.size() && !stop(); ++i) {
-            const std::string oat = at + "[" + std::to_string(i) + "]";
-            load_object(list[i], oat, parent, pw, ph, seen);
-        }
+        for (std::size_t i = 0; i < list.size() && !stop(); ++i) load_object(list[i], keep(at.element(i)), parent, pw, ph, seen);
     }
 
-    void load_object(const Value& v, const std::string& at, Object* parent, float pw, float ph, std::unordered_set<std::string_view>& seen) {
+    void load_object(Value& v, const JsonPath& at, Object* parent, float pw, float ph, std::unordered_set<std::string_view>& seen) {
         if (!v.is_map()) {
             error(at, "an object is a JSON object with a \"name\", got " + std::string(v.kind_name()));
             return;
@@ -376,26 +380,26 @@ private:
         }
         const std::string& n = name->as_string();
         if (n.empty() || n.find_first_of("/#") != std::string::npos) {
-            error(at + ".name", "an object name is a non-empty text without \"/\" or \"#\"");
+            error(at.member("name"), "an object name is a non-empty text without \"/\" or \"#\"");
             return;
         }
-        const std::string path = parent ? parent->path() + "/" + n : n;
         if (!seen.insert(n).second) {
-            error(at + ".name", "a second object named \"" + n + "\" " + (parent ? "under " + parent->path() : std::string("at the root")) +
-                                    " makes the path " + path + " ambiguous");
+            const std::string path = parent ? parent->path() + "/" + n : n;
+            error(at.member("name"), "a second object named \"" + n + "\" " + (parent ? "under " + parent->path() : std::string("at the root")) +
+                                         " makes the path " + path + " ambiguous");
             return;
         }
         Object& o = scene_->create(n, parent);
-        resolver_.objects.emplace(path, &o);
+        resolver_.objects.emplace(o.path(), &o);
 
         Layout layout;
         layout.w = pw;
         layout.h = ph;
-        const Value* components = nullptr;
-        const Value* children = nullptr;
+        Value* components = nullptr;
+        Value* children = nullptr;
         static constexpr std::array<std::string_view, 6> keys{"name", "shown", "layout", "transform", "components", "children"};
-        for (const auto& [k, x] : v.as_map()) {
-            const std::string kat = at + json_path_key(k);
+        for (auto& [k, x] : std::get<ValueMap>(v.v)) {
+            const JsonPath kat = at.member(k);
             if (k == "name") continue;
             if (k == "shown") {
                 if (!x.is_bool()) error(kat, "expected bool, got " + std::string(x.kind_name()));
@@ -414,23 +418,23 @@ private:
         }
         o.layout = layout;
         if (components) {
-            if (!components->is_list()) error(at + ".components", "expected a list of components, got " + std::string(components->kind_name()));
-            else load_components(components->as_list(), at + ".components", o);
+            if (!components->is_list()) error(at.member("components"), "expected a list of components, got " + std::string(components->kind_name()));
+            else load_components(std::get<ValueList>(components->v), keep(at.member("components")), o);
         }
         if (children) {
-            if (!children->is_list()) error(at + ".children", "expected a list of objects, got " + std::string(children->kind_name()));
-            else load_children(children->as_list(), at + ".children", &o, layout.w, layout.h);
+            if (!children->is_list()) error(at.member("children"), "expected a list of objects, got " + std::string(children->kind_name()));
+            else load_children(std::get<ValueList>(children->v), keep(at.member("children")), &o, layout.w, layout.h);
         }
     }
 
-    void load_layout(const Value& v, const std::string& at, Layout& l) {
+    void load_layout(const Value& v, const JsonPath& at, Layout& l) {
         if (!v.is_map()) {
             error(at, "expected an object {\"x\", \"y\", \"w\", \"h\", \"rotation\", \"scale\"}, got " + std::string(v.kind_name()));
             return;
         }
         static constexpr std::array<std::string_view, 6> keys{"x", "y", "w", "h", "rotation", "scale"};
         for (const auto& [k, x] : v.as_map()) {
-            const std::string kat = at + json_path_key(k);
+            const JsonPath kat = at.member(k);
             float* slot = k == "x" ? &l.x : k == "y" ? &l.y : k == "w" ? &l.w : k == "h" ? &l.h : k == "rotation" ? &l.rotation : k == "scale" ? &l.scale : nullptr;
             if (!slot) {
                 error(kat, "unknown key \"" + k + "\" in a layout" + suggestion(k, keys));
@@ -458,7 +462,7 @@ private:
         return true;
     }
 
-    void load_transform(const Value& v, const std::string& at, Object& o) {
+    void load_transform(const Value& v, const JsonPath& at, Object& o) {
         if (!v.is_map()) {
             error(at, "expected an object {\"position\", \"rotation\", \"scale\"}, got " + std::string(v.kind_name()));
             return;
@@ -467,7 +471,7 @@ private:
         Quat rot = o.local_rotation();
         static constexpr std::array<std::string_view, 3> keys{"position", "rotation", "scale"};
         for (const auto& [k, x] : v.as_map()) {
-            const std::string kat = at + json_path_key(k);
+            const JsonPath kat = at.member(k);
             float n[4];
             if (k == "position") {
                 if (!numbers(x, 3, n)) error(kat, "expected a position [x, y, z]");
@@ -504,16 +508,16 @@ private:
         return type_names_;
     }
 
-    void load_components(const ValueList& list, const std::string& at, Object& o) {
+    void load_components(ValueList& list, const JsonPath& at, Object& o) {
         for (std::size_t i = 0; i < list.size() && !stop(); ++i) {
-            const std::string cat = at + "[" + std::to_string(i) + "]";
-            const Value& c = list[i];
+            const JsonPath& cat = keep(at.element(i));
+            Value& c = list[i];
             if (!c.is_map() || c.as_map().size() != 1) {
                 error(cat, "a component is written {\"Type\": {fields}}, with exactly one member");
                 continue;
             }
-            const auto& [type_name, fields] = c.as_map().front();
-            const std::string fat = cat + json_path_key(type_name);
+            auto& [type_name, fields] = std::get<ValueMap>(c.v).front();
+            const JsonPath& fat = keep(cat.member(type_name));
             const ComponentType* type = ComponentRegistry::find(type_name);
             if (!type) {
                 error(fat, "unknown component type \"" + type_name + "\"" + suggestion(type_name, type_names()));
@@ -524,7 +528,7 @@ private:
                 continue;
             }
             Component& comp = o.add_component(*type);
-            pending_.push_back({&comp, type, fields.is_map() ? &fields : nullptr, fat});
+            pending_.push_back({&comp, type, fields.is_map() ? &fields : nullptr, &fat});
         }
     }
 
@@ -533,7 +537,7 @@ private:
         for (const auto& p : pending_) {
             if (stop()) return;
             if (p.fields) {
-                for (const auto& [k, v] : p.fields->as_map()) {
+                for (auto& [k, v] : std::get<ValueMap>(p.fields->v)) {
                     if (stop()) return;
                     assign_field(p, k, v);
                 }
@@ -542,8 +546,10 @@ private:
         }
     }
 
-    void assign_field(const PendingComponent& p, const std::string& name, const Value& v) {
-        const std::string at = p.path + json_path_key(name);
+    // Values that need naming or defaults are completed in the document itself, which
+    // nothing reads again.
+    void assign_field(const PendingComponent& p, const std::string& name, Value& v) {
+        const JsonPath at = p.at->member(name);
         const FieldInfo* fi = p.type->find_field(name);
         if (!fi) {
             std::vector<std::string_view> names;
@@ -551,22 +557,16 @@ private:
             error(at, p.type->name + " has no field \"" + name + "\"" + suggestion(name, names));
             return;
         }
-        const Value* value = &v;
-        Value normalised;
         if (fi->kind == "states") {
-            if (!normalise_states(v, at, normalised)) return;
-            value = &normalised;
+            if (!normalise_states(v, at)) return;
         } else if (fi->kind == "events" && v.is_list()) {
-            ValueList calls;
             bool ok = true;
-            for (std::size_t i = 0; i < v.as_list().size(); ++i)
-                calls.push_back(name_call_target(v.as_list()[i], at + "[" + std::to_string(i) + "]", ok));
+            auto& calls = std::get<ValueList>(v.v);
+            for (std::size_t i = 0; i < calls.size(); ++i) name_call_target(calls[i], at.element(i), ok);
             if (!ok) return;
-            normalised = std::move(calls);
-            value = &normalised;
         }
         try {
-            fi->assign(*p.component, *value, resolver_);
+            fi->assign(*p.component, v, resolver_);
         } catch (const BindError& e) {
             bind_error(at, e.what());
         } catch (const std::exception& e) {
@@ -575,11 +575,11 @@ private:
     }
 
     // Binding errors of nested values start with their own relative path ("[2].call: ...").
-    void bind_error(const std::string& at, std::string what) {
+    void bind_error(const JsonPath& at, std::string what) {
         if (!what.empty() && (what[0] == '[' || what[0] == '.')) {
             auto sep = what.find(": ");
             if (sep != std::string::npos) {
-                error(at + what.substr(0, sep), what.substr(sep + 2));
+                error(at.str() + what.substr(0, sep), what.substr(sep + 2));
                 return;
             }
         }
@@ -593,91 +593,77 @@ private:
             if (p.type->name == "Image" && f.name == "sprite") continue;
             if (p.fields && p.fields->find(f.name)) continue;  // null on purpose, or set
             if (!f.is_empty(*p.component)) continue;
-            warning(p.path, "field " + f.name + " (" + f.kind + ") of " + p.type->name + " on " + p.component->object().path() +
+            warning(p.at->str(), "field " + f.name + " (" + f.kind + ") of " + p.type->name + " on " + p.component->object().path() +
                                 " is left empty; write null if that is meant");
         }
     }
 
     // A call whose target is a bare object path goes to the one component there that
     // has the operation; when several have it, the author has to name the type.
-    Value name_call_target(const Value& call, const std::string& at, bool& ok) {
+    void name_call_target(Value& call, const JsonPath& at, bool& ok) {
         const Value* target = call.find("target");
         const Value* op = call.find("call");
-        if (!target || !target->is_string() || !op || !op->is_string() || target->as_string().find('#') != std::string::npos) return call;
+        if (!target || !target->is_string() || !op || !op->is_string() || target->as_string().find('#') != std::string::npos) return;
         Object* o = resolver_.object(target->as_string());
-        if (!o) return call;
-        std::vector<const Component*> having;
+        if (!o) return;
+        const Component* first = nullptr;
+        const Component* second = nullptr;
         for (const auto& c : o->components())
-            if (c->type().find_operation(op->as_string())) having.push_back(c.get());
-        if (having.size() == 1) {
-            ValueMap m = call.as_map();
-            for (auto& [k, x] : m)
-                if (k == "target") x = target->as_string() + "#" + std::string(having[0]->type_name());
-            return m;
+            if (c->type().find_operation(op->as_string())) (first ? second : first) = c.get();
+        if (first && !second) {
+            for (auto& [k, x] : std::get<ValueMap>(call.v))
+                if (k == "target") std::get<std::string>(x.v) += "#" + std::string(first->type_name());
+            return;
         }
-        if (having.empty()) {
+        if (!first) {
             std::string types;
             for (const auto& c : o->components()) types += (types.empty() ? "" : ", ") + std::string(c->type_name());
-            error(at + ".call", "no component on " + o->path() + " has an operation " + op->as_string() +
-                                    (types.empty() ? " (it has no components)" : " (it has " + types + ")"));
-            ok = false;
-        } else if (having.size() > 1) {
-            error(at + ".target", std::string(having[0]->type_name()) + " and " + std::string(having[1]->type_name()) + " on " + o->path() +
-                                      " both have " + op->as_string() + "; write " + o->path() + "#TYPE");
-            ok = false;
+            error(at.member("call"), "no component on " + o->path() + " has an operation " + op->as_string() +
+                                         (types.empty() ? " (it has no components)" : " (it has " + types + ")"));
+        } else {
+            error(at.member("target"), std::string(first->type_name()) + " and " + std::string(second->type_name()) + " on " + o->path() +
+                                           " both have " + op->as_string() + "; write " + o->path() + "#TYPE");
         }
-        return call;
+        ok = false;
     }
 
     // Checks each state's stand-in motion and fills in its defaults.
-    bool normalise_states(const Value& v, const std::string& at, Value& out) {
-        if (!v.is_list()) {
-            out = v;  // the field's own check reports it
-            return true;
-        }
-        ValueList states;
+    bool normalise_states(Value& v, const JsonPath& at) {
+        if (!v.is_list()) return true;  // the field's own check reports it
         bool ok = true;
-        for (std::size_t i = 0; i < v.as_list().size(); ++i) {
-            const Value& s = v.as_list()[i];
-            if (!s.is_map()) {
-                states.push_back(s);
-                continue;
-            }
-            const std::string sat = at + "[" + std::to_string(i) + "]";
-            ValueMap copy;
-            for (const auto& [k, x] : s.as_map()) {
+        auto& states = std::get<ValueList>(v.v);
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            Value& s = states[i];
+            if (!s.is_map()) continue;
+            const JsonPath sat = at.element(i);
+            for (auto& [k, x] : std::get<ValueMap>(s.v)) {
                 if (k == "motion" && x.is_map()) {
                     Value m;
-                    if (normalise_motion(x, sat + ".motion", m)) copy.emplace_back(k, std::move(m));
+                    if (normalise_motion(x, sat.member("motion"), m)) x = std::move(m);
                     else ok = false;
                 } else if (k == "moments" && x.is_list()) {
-                    ValueList moments;
-                    for (std::size_t j = 0; j < x.as_list().size(); ++j)
-                        moments.push_back(name_call_target(x.as_list()[j], sat + ".moments[" + std::to_string(j) + "]", ok));
-                    copy.emplace_back(k, std::move(moments));
-                } else {
-                    copy.emplace_back(k, x);
+                    auto& moments = std::get<ValueList>(x.v);
+                    const JsonPath mat = sat.member("moments");
+                    for (std::size_t j = 0; j < moments.size(); ++j) name_call_target(moments[j], mat.element(j), ok);
                 }
             }
-            states.push_back(std::move(copy));
         }
-        out = std::move(states);
         return ok;
     }
 
-    bool normalise_motion(const Value& m, const std::string& at, Value& out) {
+    bool normalise_motion(const Value& m, const JsonPath& at, Value& out) {
         static constexpr std::array<std::string_view, 5> kinds{"blink", "pulse", "move", "rotate", "fade"};
         static constexpr std::array<std::string_view, 10> keys{"kind", "duration", "loop", "color", "times", "scale", "by", "degrees", "from", "to"};
         const Value* kind = m.find("kind");
         if (!kind || !kind->is_string() || std::find(kinds.begin(), kinds.end(), kind->as_string()) == kinds.end()) {
-            error(kind ? at + ".kind" : at, "a motion needs \"kind\": one of blink, pulse, move, rotate, fade" +
+            error(kind ? at.member("kind") : at, "a motion needs \"kind\": one of blink, pulse, move, rotate, fade" +
                                                 std::string(kind && kind->is_string() ? suggestion(kind->as_string(), kinds) : ""));
             return false;
         }
         const std::string& k = kind->as_string();
         const Value* duration = m.find("duration");
         if (!duration || !finite_number(*duration) || duration->as_number() <= 0) {
-            error(duration ? at + ".duration" : at, "a motion needs \"duration\", seconds above 0");
+            error(duration ? at.member("duration") : at, "a motion needs \"duration\", seconds above 0");
             return false;
         }
         ValueMap o{{"kind", k}, {"duration", duration->as_number()}, {"loop", false}};
@@ -700,7 +686,7 @@ private:
         }
         bool ok = true;
         for (const auto& [key, x] : m.as_map()) {
-            const std::string kat = at + json_path_key(key);
+            const JsonPath kat = at.member(key);
             if (key == "kind" || key == "duration") continue;
             auto bad = [&](const std::string& what) {
                 error(kat, what);
@@ -742,6 +728,7 @@ private:
     std::unique_ptr<Scene> scene_;
     BuildResolver resolver_;
     std::vector<PendingComponent> pending_;
+    std::deque<JsonPath> paths_;
     std::vector<SceneIssue> issues_;
     std::vector<std::string> type_names_;
     bool failed_ = false;

@@ -1,51 +1,136 @@
 #include "platform/timeline.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 namespace ts {
+
+void TextBuffer::grow(std::size_t n) {
+    const std::size_t cap = std::max(cap_ * 2, size_ + n + 256);
+    auto bigger = std::make_unique<char[]>(cap);
+    if (size_) std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    cap_ = cap;
+}
 
 namespace {
 
 // Columns of the text format.
 constexpr std::size_t kKindWidth = 19;
+// Lines are gathered and written to the stream in blocks of about this size.
+constexpr std::size_t kBlockBytes = 64 * 1024;
 
-void append_number(std::string& out, double d) {
-    if (!std::isfinite(d)) {
-        out += "null";
-        return;
-    }
-    char buf[32];
-    // Float fields carry about seven digits; more would print their binary noise.
-    std::snprintf(buf, sizeof buf, "%.7g", d);
-    out += buf;
+// std::to_chars prints as printf does in the C locale, without parsing a format; the
+// room holds the longest fixed-point double.
+void put_chars(TextBuffer& out, double d, std::chars_format format, int precision) {
+    char* p = out.room(400);
+    out.commit(std::to_chars(p, p + 400, d, format, precision).ptr);
 }
 
-void append_value(std::string& out, const Value& v) {
-    if (v.is_float()) {
-        append_number(out, v.as_number());
-    } else if (v.is_list()) {
-        out += '[';
-        bool first = true;
-        for (const auto& e : v.as_list()) {
-            if (!first) out += ',';
-            first = false;
-            append_value(out, e);
+// Time as "%.3f".
+void put_time(TextBuffer& out, double t) { put_chars(out, t, std::chars_format::fixed, 3); }
+
+void put_int(TextBuffer& out, std::int64_t i) {
+    char* p = out.room(24);
+    out.commit(std::to_chars(p, p + 24, i).ptr);
+}
+
+void put_number(TextBuffer& out, double d) {
+    if (!std::isfinite(d)) {
+        out.put("null");
+        return;
+    }
+    // Float fields carry about seven digits; more would print their binary noise.
+    put_chars(out, d, std::chars_format::general, 7);
+}
+
+// Bytes that a JSON string escapes.
+constexpr auto kEscaped = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = true;
+    t['"'] = t['\\'] = true;
+    return t;
+}();
+
+// True when one of the eight bytes is below 0x20, '"' or '\\'.
+bool word_needs_escape(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    const std::uint64_t quote = w ^ (ones * '"'), backslash = w ^ (ones * '\\');
+    return (((w - ones * 0x20) & ~w) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) & highs;
+}
+
+// A JSON string, escaped as Value::to_json escapes it. Text with nothing to escape (the
+// usual case) is found eight bytes at a time and copied whole.
+void put_string(TextBuffer& out, std::string_view s) {
+    std::size_t clean = 0;
+    for (; clean + 8 <= s.size(); clean += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + clean, 8);
+        if (word_needs_escape(w)) break;
+    }
+    char* p = out.room(6 * (s.size() - clean) + clean + 2);
+    *p++ = '"';
+    std::memcpy(p, s.data(), clean);
+    p += clean;
+    for (const char ch : s.substr(clean)) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (!kEscaped[c]) {
+            *p++ = ch;
+            continue;
         }
-        out += ']';
-    } else if (v.is_map()) {
-        out += '{';
-        bool first = true;
-        for (const auto& [k, e] : v.as_map()) {
-            if (!first) out += ',';
-            first = false;
-            out += Value(k).to_json();
-            out += ':';
-            append_value(out, e);
+        *p++ = '\\';
+        switch (c) {
+            case '"': *p++ = '"'; break;
+            case '\\': *p++ = '\\'; break;
+            case '\n': *p++ = 'n'; break;
+            case '\r': *p++ = 'r'; break;
+            case '\t': *p++ = 't'; break;
+            default: {
+                static constexpr char kHex[] = "0123456789abcdef";
+                *p++ = 'u';
+                *p++ = '0';
+                *p++ = '0';
+                *p++ = kHex[c >> 4];
+                *p++ = kHex[c & 15];
+            }
         }
-        out += '}';
-    } else {
-        out += v.to_json();
+    }
+    *p++ = '"';
+    out.commit(p);
+}
+
+void put_value(TextBuffer& out, const Value& v) {
+    switch (v.v.index()) {
+        case 0: out.put("null"); break;
+        case 1: out.put(v.as_bool() ? std::string_view("true") : std::string_view("false")); break;
+        case 2: put_int(out, v.as_int()); break;
+        case 3: put_number(out, v.as_number()); break;
+        case 4: put_string(out, v.as_string()); break;
+        case 5: {
+            out.put('[');
+            bool first = true;
+            for (const auto& e : v.as_list()) {
+                if (!first) out.put(',');
+                first = false;
+                put_value(out, e);
+            }
+            out.put(']');
+            break;
+        }
+        default: {
+            out.put('{');
+            bool first = true;
+            for (const auto& [k, e] : v.as_map()) {
+                if (!first) out.put(',');
+                first = false;
+                put_string(out, k);
+                out.put(':');
+                put_value(out, e);
+            }
+            out.put('}');
+        }
     }
 }
 
@@ -56,52 +141,101 @@ std::size_t width(std::string_view s) {
     return n;
 }
 
-void pad(std::string& out, std::string_view s, std::size_t w) {
-    out += s;
+void pad(TextBuffer& out, std::string_view s, std::size_t w) {
+    out.put(s);
     const std::size_t n = width(s);
-    out.append(n < w ? w - n + 2 : 2, ' ');
+    out.put_spaces(n < w ? w - n + 2 : 2);
+}
+
+// What was written since `from`, right-aligned in `w` columns as printf's "%9s" aligns.
+void right_align(TextBuffer& out, std::size_t from, std::size_t w) {
+    const std::size_t n = out.size() - from;
+    if (n >= w) return;
+    out.put_spaces(w - n);
+    char* d = out.data() + from;
+    std::memmove(d + (w - n), d, n);
+    std::memset(d, ' ', w - n);
 }
 
 bool reserved(std::string_view k) { return k == "t" || k == "frame" || k == "kind" || k == "target"; }
 
+// `{"t":0.300,"frame":36,"kind":`, the part of a line that its moment gives.
+void put_json_moment(TextBuffer& out, double time, std::int64_t frame) {
+    out.put("{\"t\":");
+    put_time(out, time);
+    out.put(",\"frame\":");
+    put_int(out, frame);
+    out.put(",\"kind\":");
+}
+
+void put_json_rest(TextBuffer& out, std::string_view kind, std::string_view target, const ValueMap& payload) {
+    put_string(out, kind);
+    out.put(",\"target\":");
+    put_string(out, target);
+    for (const auto& [k, v] : payload) {
+        out.put(',');
+        // A payload member never hides one of the fixed members.
+        if (reserved(k)) put_string(out, "payload." + k);
+        else put_string(out, k);
+        out.put(':');
+        put_value(out, v);
+    }
+    out.put('}');
+}
+
+// `    0.300       36  `, the text format's columns of the moment.
+void put_text_moment(TextBuffer& out, double time, std::int64_t frame) {
+    const std::size_t start = out.size();
+    put_time(out, time);
+    right_align(out, start, 9);
+    out.put("  ");
+    const std::size_t frame_at = out.size();
+    put_int(out, frame);
+    right_align(out, frame_at, 7);
+    out.put("  ");
+}
+
 }  // namespace
 
 std::string timeline_value(const Value& v) {
-    std::string out;
-    append_value(out, v);
-    return out;
+    TextBuffer out;
+    put_value(out, v);
+    return std::string(out.view());
 }
 
 std::string timeline_json(double time, std::int64_t frame, std::string_view kind, std::string_view target, const ValueMap& payload) {
-    char t[48];
-    std::snprintf(t, sizeof t, "%.3f", time);
-    std::string out = "{\"t\":";
-    out += t;
-    out += ",\"frame\":" + std::to_string(frame) + ",\"kind\":" + Value(kind).to_json() + ",\"target\":" + Value(target).to_json();
-    for (const auto& [k, v] : payload) {
-        out += ',';
-        // A payload member never hides one of the fixed members.
-        out += Value(reserved(k) ? "payload." + k : k).to_json();
-        out += ':';
-        append_value(out, v);
-    }
-    out += '}';
-    return out;
+    TextBuffer out;
+    put_json_moment(out, time, frame);
+    put_json_rest(out, kind, target, payload);
+    return std::string(out.view());
 }
 
 TimelinePrinter::TimelinePrinter(std::ostream& out, TimelineFormat format, std::size_t target_width)
     : out_(out), format_(format), target_width_(target_width) {}
 
+TimelinePrinter::~TimelinePrinter() { flush(); }
+
+void TimelinePrinter::flush() {
+    if (!buffer_.size()) return;
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+}
+
 void TimelinePrinter::header() {
     if (format_ != TimelineFormat::Text) return;
-    std::string s;
-    char head[48];
-    std::snprintf(head, sizeof head, "%9s  %7s  ", "t", "frame");
-    s += head;
+    TextBuffer& s = buffer_;
+    const std::size_t start = s.size();
+    s.put('t');
+    right_align(s, start, 9);
+    s.put("  ");
+    const std::size_t frame_at = s.size();
+    s.put("frame");
+    right_align(s, frame_at, 7);
+    s.put("  ");
     pad(s, "kind", kKindWidth);
     pad(s, "target", target_width_);
-    s += "details\n";
-    out_ << s;
+    s.put("details\n");
+    flush();
 }
 
 void TimelinePrinter::effect(const Effect& e) { line(e.time, e.frame, e.kind, e.target, e.payload); }
@@ -111,27 +245,34 @@ void TimelinePrinter::input(double time, std::int64_t frame, std::string_view ta
 }
 
 void TimelinePrinter::line(double time, std::int64_t frame, std::string_view kind, std::string_view target, const ValueMap& payload) {
+    // Most lines share their moment with the line before: its text is kept.
+    if (time != moment_time_ || frame != moment_frame_ || !moment_.size()) {
+        moment_time_ = time;
+        moment_frame_ = frame;
+        moment_.clear();
+        if (format_ == TimelineFormat::Jsonl) put_json_moment(moment_, time, frame);
+        else put_text_moment(moment_, time, frame);
+    }
+    TextBuffer& s = buffer_;
+    const std::size_t start = s.size();
+    s.put(moment_.view());
     if (format_ == TimelineFormat::Jsonl) {
-        out_ << timeline_json(time, frame, kind, target, payload) << '\n';
-        return;
+        put_json_rest(s, kind, target, payload);
+    } else {
+        pad(s, kind, kKindWidth);
+        pad(s, target.empty() ? std::string_view("-") : target, target_width_);
+        bool first = true;
+        for (const auto& [k, v] : payload) {
+            if (!first) s.put(' ');
+            first = false;
+            s.put(k);
+            s.put('=');
+            put_value(s, v);
+        }
+        s.trim_spaces(start);
     }
-    std::string s;
-    char head[64];
-    std::snprintf(head, sizeof head, "%9.3f  %7lld  ", time, static_cast<long long>(frame));
-    s += head;
-    pad(s, kind, kKindWidth);
-    pad(s, target.empty() ? std::string_view("-") : target, target_width_);
-    bool first = true;
-    for (const auto& [k, v] : payload) {
-        if (!first) s += ' ';
-        first = false;
-        s += k;
-        s += '=';
-        append_value(s, v);
-    }
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    s += '\n';
-    out_ << s;
+    s.put('\n');
+    if (s.size() >= kBlockBytes) flush();
 }
 
 }  // namespace ts

@@ -115,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.json: $.assets.sprites[0].shape: shape is one of rect, rounded, circle, ellipse, triangle, diamond, star, ring (did you mean "
                 "\"circle\"?)"},
         BadFile{"odd key in a path", scene_with("\"components\": [{\"Probe\": {\"my field\": 1}}]"),
-                "bad.json: $.objects[0].components[0].Probe[\"my field\"]: Probe has no field \"my field\""}),
+                "bad.json: $.objects[0].components[0].Probe[\"my field\"]: Probe has no field \"my field\""},
+        BadFile{"empty key in an object", scene_with("\"\": 1"), "bad.json: $.objects[0][\"\"]: unknown key \"\" in an object"},
+        BadFile{"empty key in an asset", scene_with("", "", "{\"sprites\": [{\"name\": \"X\", \"\": 1}]}"),
+                "bad.json: $.assets.sprites[0][\"\"]: unknown key \"\" in a sprite"}),
     [](const auto& info) {
         std::string n = info.param.what;
         for (char& c : n)
