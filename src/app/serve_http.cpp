@@ -587,6 +587,7 @@ struct ServeSession::Impl {
     std::thread server_thread;
     std::mutex phase_m;  // open, start and stop one at a time
     std::atomic<Phase> phase{Phase::New};
+    std::atomic<bool> opened{false};  // open() succeeded: the hub exists
     std::atomic<bool> stopping{false};
     bool routed = false;
     // Decided from the address bound, not from how --host spelled it; until then the
@@ -631,7 +632,10 @@ std::string ServeSession::open() {
                                              s.options.speech_program);
     s.engine = std::make_unique<ServedEngine>(s.options);
     std::string problem = s.engine->open();
-    if (problem.empty()) s.phase = Impl::Phase::Open;
+    if (problem.empty()) {
+        s.opened = true;
+        s.phase = Impl::Phase::Open;
+    }
     return problem;
 }
 
@@ -701,8 +705,8 @@ std::string ServeSession::address() const {
 bool ServeSession::loopback() const { return impl_->loopback; }
 bool ServeSession::quit_requested() const { return impl_->engine && impl_->engine->quit_requested(); }
 std::int64_t ServeSession::frames_run() const { return impl_->engine ? impl_->engine->frames_run() : 0; }
-std::size_t ServeSession::streams() const { return impl_->usable() ? impl_->engine->hub().streams() : 0; }
-double ServeSession::game_time() const { return impl_->usable() ? impl_->engine->hub().time() : 0; }
+std::size_t ServeSession::streams() const { return impl_->opened ? impl_->engine->hub().streams() : 0; }
+double ServeSession::game_time() const { return impl_->opened ? impl_->engine->hub().time() : 0; }
 std::uint64_t ServeSession::socket_reads() const { return impl_->server.socket_reads(); }
 std::string ServeSession::record_error() const { return impl_->engine ? impl_->engine->record_error() : std::string(); }
 

@@ -10,23 +10,25 @@
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TOYSIM_COUNT_ALLOCATIONS 0  // the sanitizer owns operator new
 #else
 #define TOYSIM_COUNT_ALLOCATIONS 1
 namespace {
 std::atomic<std::size_t> g_allocated{0};
 }
-void* operator new(std::size_t n) {
+// Not inlined: g++ takes a free() inlined where operator new's pointer is deleted for a
+// mismatch (-Wmismatched-new-delete).
+[[gnu::noinline]] void* operator new(std::size_t n) {
     g_allocated.fetch_add(n, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void* operator new[](std::size_t n) { return operator new(n); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #endif
 
 namespace ts::testing {
@@ -63,8 +65,8 @@ TEST(SessionScriptReader, ItsWorkGrowsWithTheLinesNotWithTheirSquare) {
 #endif
     };
     bool ok = false;
-    const std::size_t small = allocated(2000, ok);
-    const std::size_t large = allocated(16000, ok);
+    [[maybe_unused]] const std::size_t small = allocated(2000, ok);
+    [[maybe_unused]] const std::size_t large = allocated(16000, ok);
     EXPECT_TRUE(ok);
 #if TOYSIM_COUNT_ALLOCATIONS
     // Eight times the lines: about eight times the bytes (7.6 measured), about 500 a line;
