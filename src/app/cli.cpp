@@ -63,7 +63,8 @@ void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream&
     sub->add_option("--scenes", opt->scenes, "Folder of the scenes and their build.json");
     sub->add_option("--start", opt->start, "Scene to start with (default: build index 0)");
     sub->add_option("--settings", opt->settings, "Settings file (default: settings kept in memory)");
-    sub->add_option("--record", opt->record, "Write every input that reaches the engine as a play script");
+    sub->add_option("--record", opt->record, "Write every input that reaches the engine as a play script (a new file)");
+    sub->add_flag("--force", opt->force, "With --record, replace the file when it exists");
     sub->add_option("--web", opt->web, "Folder of the page (default: web)");
     sub->add_option("--speech-cache", opt->speech_cache, "Folder for spoken lines rendered by espeak-ng");
     sub->add_option("--seed", opt->seed, "Seed of the random source");

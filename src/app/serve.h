@@ -23,6 +23,7 @@ struct ServeOptions {
     std::string start;              // scene name; default: build index 0
     std::string settings;           // settings file; "" keeps them in memory
     std::string record;             // play script of every input that reaches the engine
+    bool force = false;             // the record file may replace an existing file
     std::string web;                // the page's folder; default: web/ here or beside the scenes folder
     std::string speech_cache;       // default: default_speech_cache_dir()
     std::string speech_program = "espeak-ng";
@@ -35,6 +36,8 @@ struct ServeOptions {
 
 inline constexpr std::size_t kMaxStreams = 32;
 inline constexpr std::size_t kMaxBodyBytes = 4096;
+// Touches that wait for the next frame; more get 503 until the engine thread takes them.
+inline constexpr std::size_t kMaxQueuedTouches = 4096;
 // Larger than the stream limit: each event stream holds a thread for its whole life.
 inline constexpr std::size_t kServerThreads = kMaxStreams + 32;
 
@@ -45,11 +48,14 @@ public:
     ServeSession(const ServeSession&) = delete;
     ServeSession& operator=(const ServeSession&) = delete;
 
-    // Reads the build list and the first scene and opens the record file: "" or one error line.
+    // Reads the build list and the first scene and opens the record file: "" or one error
+    // line. Once only; a session whose open() failed cannot start.
     std::string open();
-    // Starts the engine thread and the server: "" or what went wrong.
+    // Listens and starts the engine thread: "" or what went wrong. Needs a successful
+    // open(); a started session stays started.
     std::string start();
-    // Stops the server, then the engine; closes every stream. Idempotent.
+    // Stops the server, then the engine; closes every stream. Idempotent, and safe at any
+    // moment after start() returned, also before the server has accepted anything.
     void stop();
 
     // Handles the bytes a connection would carry (one request or a few in a row) as the
@@ -59,7 +65,15 @@ public:
     std::string answer(std::string_view request);
 
     int port() const;
-    std::string address() const;  // "http://127.0.0.1:8080/"
+    std::string address() const;  // "http://127.0.0.1:8080/", the address listened on
+    // The address listened on is a loopback one (127.0.0.0/8, ::1, or 127.x mapped into
+    // IPv6), whatever --host spelled: then Host must name this server.
+    bool loopback() const;
+    // System calls that read requests off sockets so far (a head is read whole, not a
+    // byte a call).
+    std::uint64_t socket_reads() const;
+    // The first write to the record file that failed, or "".
+    std::string record_error() const;
     bool quit_requested() const;  // a component asked the application to quit
     std::int64_t frames_run() const;
     std::size_t streams() const;

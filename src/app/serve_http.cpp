@@ -3,6 +3,7 @@
 // the engine thread's queue.
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -13,6 +14,8 @@
 
 #include <atomic>
 #include <charconv>
+#include <cctype>
+#include <mutex>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -65,10 +68,6 @@ std::pair<int, std::string> refused_body(const httplib::Request& req) {
     return {0, {}};
 }
 
-bool is_loopback(const std::string& host) {
-    return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
-}
-
 std::string host_in_url(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
 
 const char* mime_for(const fs::path& p) {
@@ -87,6 +86,115 @@ const char* mime_for(const fs::path& p) {
 bool private_name(std::string_view first) {
     return first == "node_modules" || first == "tests" || first == "test-results" || first == "playwright-report" ||
            first == "package.json" || first == "package-lock.json" || first == "playwright.config.js";
+}
+
+// ---- request heads, before the library reads them ----------------------------------
+
+// Where the head that starts `bytes` ends (past its empty line), searching from `from`;
+// npos while it is not whole. The library ends a head at the first empty CRLF line after
+// the request line, and so does this.
+std::size_t head_end(std::string_view bytes, std::size_t from = 0) {
+    const std::size_t first = bytes.find('\n');
+    if (first == std::string_view::npos) return std::string_view::npos;
+    const std::size_t at = bytes.find("\n\r\n", std::max(first, from < 2 ? 0 : from - 2));
+    return at == std::string_view::npos ? at : at + 3;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// What a whole head says about its body, and what it may not carry: a header that
+// decides how the request is read, or whom it comes from, given twice (which one
+// counts?), and more than one range (each range is a copy of the answer).
+struct HeadCheck {
+    int status = 0;  // 0: the head may be handled
+    std::string message;
+    std::size_t body = 0;  // Content-Length, when it is a number
+};
+
+HeadCheck check_head(std::string_view head) {
+    HeadCheck r;
+    int lengths = 0, hosts = 0, origins = 0, ranges = 0;
+    bool several_ranges = false;
+    std::string_view rest = head.substr(std::min(head.size(), head.find('\n') + 1));
+    while (!rest.empty()) {
+        const std::size_t nl = rest.find('\n');
+        std::string_view line = rest.substr(0, nl);
+        rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+        // As the library reads them: lines that do not end in CRLF are skipped.
+        if (line.empty() || line.back() != '\r') continue;
+        line.remove_suffix(1);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view name = line.substr(0, colon);
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        if (same_name(name, "Content-Length")) {
+            ++lengths;
+            std::from_chars(value.data(), value.data() + value.size(), r.body);
+        } else if (same_name(name, "Host")) {
+            ++hosts;
+        } else if (same_name(name, "Origin")) {
+            ++origins;
+        } else if (same_name(name, "Range")) {
+            ++ranges;
+            several_ranges = several_ranges || value.find(',') != std::string_view::npos;
+        }
+    }
+    auto twice = [&](const char* name) {
+        r.status = 400;
+        r.message = std::string(name) + " is given more than once";
+    };
+    if (lengths > 1) twice("Content-Length");
+    else if (hosts > 1) twice("Host");
+    else if (origins > 1) twice("Origin");
+    else if (ranges > 1 || several_ranges) {
+        r.status = 416;
+        r.message = "a request asks for one range at most";
+    }
+    return r;
+}
+
+std::string error_response(int status, const std::string& message) {
+    const char* reason = status == 400   ? "Bad Request"
+                         : status == 408 ? "Request Timeout"
+                         : status == 416 ? "Range Not Satisfiable"
+                         : status == 431 ? "Request Header Fields Too Large"
+                                         : "Error";
+    const std::string body = "{\"error\":" + Value(message).to_json() + "}";
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+           "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           body;
+}
+
+// ---- the listening socket ----------------------------------------------------------
+
+bool loopback_address(const sockaddr_storage& a) {
+    if (a.ss_family == AF_INET) return (ntohl(reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr) >> 24) == 127;
+    if (a.ss_family != AF_INET6) return false;
+    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(a).sin6_addr;
+    return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+}
+
+// The address as a page's URL would name it; an IPv4 address mapped into IPv6 as itself.
+std::string address_text(const sockaddr_storage& a, int& port) {
+    char text[INET6_ADDRSTRLEN] = {};
+    port = 0;
+    if (a.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
+        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        port = ntohs(v4.sin_port);
+    } else if (a.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a);
+        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) ::inet_ntop(AF_INET, &v6.sin6_addr.s6_addr[12], text, sizeof text);
+        else ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        port = ntohs(v6.sin6_port);
+    }
+    return text;
 }
 
 // A connection's bytes held in memory: the request to read, the response written. A
@@ -130,10 +238,13 @@ public:
     socket_t socket() const override { return INVALID_SOCKET; }
 
     bool at_end() const { return pos_ >= in_.size(); }
+    std::string_view rest() const { return in_.substr(pos_); }
+    std::size_t position() const { return pos_; }
     void next_response() {
         head_done_ = event_stream_ = false;
         head_start_ = out_.size();
     }
+    void append(const std::string& bytes) { out_ += bytes; }
     std::string take_output() { return std::move(out_); }
 
 private:
@@ -146,60 +257,71 @@ private:
     int local_port_;
 };
 
-// A connection's socket, with the limits the library's own connection loop lacks: a
-// request's head and body must arrive within kRequestTime of its first byte (a page on
-// loopback sends them at once; a client that trickles bytes would hold a thread for
-// ever), a head is at most kMaxHead bytes, and writes go out while the client has only
-// closed its sending side, so that a client which half-closes after its request still
-// gets the answer.
+// A connection's socket, read through a buffer, with the limits the library's own
+// connection loop lacks: a request's head and body must arrive within kRequestTime of
+// its first byte (a page on loopback sends them at once; a client that trickles bytes
+// would hold a thread for ever), a head is at most kMaxHead bytes and is whole in the
+// buffer before the library reads it (so it can be checked first), and writes go out
+// while the client has only closed its sending side, so that a client which half-closes
+// after its request still gets the answer.
 class GuardedStream final : public httplib::Stream {
 public:
     enum class Failure { None, Ended, TimedOut, HeadTooLarge };
     static constexpr auto kRequestTime = std::chrono::seconds(10);
     static constexpr std::size_t kMaxHead = 16u << 10;
 
-    GuardedStream(socket_t sock, std::chrono::milliseconds read_timeout, std::chrono::milliseconds write_timeout)
-        : sock_(sock), read_timeout_(read_timeout), write_timeout_(write_timeout) {}
+    GuardedStream(socket_t sock, std::chrono::milliseconds read_timeout, std::chrono::milliseconds write_timeout,
+                  std::atomic<std::uint64_t>& reads)
+        : sock_(sock), read_timeout_(read_timeout), write_timeout_(write_timeout), reads_(reads) {}
 
-    // Waits up to `idle` for the first byte of the next request: false when none came.
+    // Waits up to `idle` for the first byte of the next request (it may be here already,
+    // sent with the last one): false when none came.
     bool next_request(std::chrono::milliseconds idle) {
-        if (!wait(POLLIN, idle)) return false;
+        if (begin_ == end_ && !wait(POLLIN, idle)) return false;
+        std::memmove(buf_, buf_ + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
         deadline_ = std::chrono::steady_clock::now() + kRequestTime;
         failure_ = Failure::None;
-        head_bytes_ = written_ = 0;
-        head_done_ = close_asked_ = false;
-        tail_ = 0;
+        received_ = end_;
+        consumed_ = written_ = 0;
+        close_asked_ = false;
         return true;
     }
 
-    bool is_readable() const override { return wait(POLLIN, read_timeout_); }
+    // Reads until the buffer holds the request's whole head: false when it did not come
+    // (failure says why).
+    bool read_head(std::string_view& head) {
+        std::size_t scanned = 0;
+        for (;;) {
+            const std::string_view bytes(buf_, end_);
+            if (const std::size_t end = head_end(bytes, scanned); end != std::string_view::npos) {
+                if (end > kMaxHead) break;
+                head = bytes.substr(0, end);
+                return true;
+            }
+            scanned = end_;
+            if (end_ > kMaxHead) break;
+            if (!fill()) return false;
+        }
+        failure_ = Failure::HeadTooLarge;
+        return false;
+    }
+
+    // Bytes of this request that the library has read so far.
+    std::size_t consumed() const { return consumed_; }
+
+    bool is_readable() const override { return begin_ < end_ || wait(POLLIN, read_timeout_); }
     bool is_writable() const override { return wait(POLLOUT, write_timeout_); }
 
     ssize_t read(char* ptr, size_t size) override {
         if (failure_ != Failure::None) return -1;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !wait(POLLIN, std::min(left, read_timeout_))) {
-            failure_ = Failure::TimedOut;
-            return -1;
-        }
-        if (!head_done_) size = std::min(size, kMaxHead + 1 - head_bytes_);
-        ssize_t n;
-        do n = ::recv(sock_, ptr, size, 0);
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) {
-            failure_ = Failure::Ended;
-            return n;
-        }
-        for (ssize_t i = 0; i < n && !head_done_; ++i) {
-            tail_ = (tail_ << 8) | static_cast<unsigned char>(ptr[i]);
-            ++head_bytes_;
-            head_done_ = (tail_ & 0xffffffffu) == 0x0d0a0d0au;
-        }
-        if (!head_done_ && head_bytes_ > kMaxHead) {
-            failure_ = Failure::HeadTooLarge;
-            return -1;
-        }
-        return n;
+        if (begin_ == end_ && !fill()) return -1;
+        const std::size_t n = std::min(size, end_ - begin_);
+        std::memcpy(ptr, buf_ + begin_, n);
+        begin_ += n;
+        consumed_ += n;
+        return static_cast<ssize_t>(n);
     }
 
     ssize_t write(const char* ptr, size_t size) override {
@@ -230,11 +352,12 @@ public:
     // closing does not reset the connection before the client has read the answer.
     void linger() {
         ::shutdown(sock_, SHUT_WR);
-        char buf[4096];
+        begin_ = end_ = 0;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         for (std::size_t dropped = 0; dropped < (1u << 20) && std::chrono::steady_clock::now() < until;) {
             if (!wait(POLLIN, std::chrono::milliseconds(200))) break;
-            const ssize_t n = ::recv(sock_, buf, sizeof buf, 0);
+            const ssize_t n = ::recv(sock_, buf_, sizeof buf_, 0);
+            reads_.fetch_add(1, std::memory_order_relaxed);
             if (n <= 0) break;
             dropped += static_cast<std::size_t>(n);
         }
@@ -244,29 +367,49 @@ public:
     void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
     socket_t socket() const override { return sock_; }
 
-    // After a request the library gave up on: the status for why, when nothing was
-    // written for it yet and some of it had come.
+    // After a request the library gave up on (or whose head did not come whole): the
+    // status for why, when nothing was written for it yet and some of it had come.
     void answer_failure() {
-        if (written_ > 0 || (head_bytes_ == 0 && failure_ != Failure::HeadTooLarge)) return;
-        int status = 400;
-        const char* reason = "Bad Request";
-        std::string message = "the request ended before it was whole";
-        if (failure_ == Failure::TimedOut) {
-            status = 408, reason = "Request Timeout";
-            message = "the request did not arrive within " + std::to_string(kRequestTime.count()) + " s";
-        } else if (failure_ == Failure::HeadTooLarge) {
-            status = 431, reason = "Request Header Fields Too Large";
-            message = "the request's head is larger than " + std::to_string(kMaxHead) + " bytes";
-        }
-        const std::string body = "{\"error\":" + Value(message).to_json() + "}";
-        const std::string response = "HTTP/1.1 " + std::to_string(status) + " " + reason +
-                                     "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                                     std::to_string(body.size()) + "\r\n\r\n" + body;
+        if (written_ > 0 || (received_ == 0 && failure_ != Failure::HeadTooLarge)) return;
+        std::string response;
+        if (failure_ == Failure::TimedOut)
+            response = error_response(408, "the request did not arrive within " + std::to_string(kRequestTime.count()) + " s");
+        else if (failure_ == Failure::HeadTooLarge)
+            response = error_response(431, "the request's head is larger than " + std::to_string(kMaxHead) + " bytes");
+        else
+            response = error_response(400, "the request ended before it was whole");
+        answer(response);
+    }
+
+    // Writes a whole response of our own.
+    void answer(const std::string& response) {
         failure_ = Failure::None;
         write(response.data(), response.size());
     }
 
 private:
+    // At least one more byte in the buffer, within the request's time; false when none
+    // came (failure_ says why).
+    bool fill() {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !wait(POLLIN, std::min(left, read_timeout_))) {
+            failure_ = Failure::TimedOut;
+            return false;
+        }
+        if (begin_ == end_) begin_ = end_ = 0;
+        ssize_t n;
+        do n = ::recv(sock_, buf_ + end_, sizeof buf_ - end_, 0);
+        while (n < 0 && errno == EINTR);
+        reads_.fetch_add(1, std::memory_order_relaxed);
+        if (n <= 0) {
+            failure_ = Failure::Ended;
+            return false;
+        }
+        end_ += static_cast<std::size_t>(n);
+        received_ += static_cast<std::size_t>(n);
+        return true;
+    }
+
     bool wait(short events, std::chrono::milliseconds limit) const {
         pollfd p{sock_, events, 0};
         int r;
@@ -284,30 +427,23 @@ private:
         ip.clear();
         port = 0;
         if (get(sock_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return;
-        char text[INET6_ADDRSTRLEN] = {};
-        if (a.ss_family == AF_INET) {
-            const auto* v4 = reinterpret_cast<const sockaddr_in*>(&a);
-            ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-            port = ntohs(v4->sin_port);
-        } else if (a.ss_family == AF_INET6) {
-            const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&a);
-            ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-            port = ntohs(v6->sin6_port);
-        }
-        ip = text;
+        ip = address_text(a, port);
     }
 
     socket_t sock_;
     std::chrono::milliseconds read_timeout_, write_timeout_;
+    std::atomic<std::uint64_t>& reads_;
     std::chrono::steady_clock::time_point deadline_{};
     Failure failure_ = Failure::None;
-    std::size_t head_bytes_ = 0, written_ = 0;
-    bool head_done_ = false, close_asked_ = false;
-    std::uint32_t tail_ = 0;
+    // The head must fit with room to spare: a read may bring the body along.
+    char buf_[kMaxHead + 8192];
+    std::size_t begin_ = 0, end_ = 0;
+    std::size_t received_ = 0, consumed_ = 0, written_ = 0;
+    bool close_asked_ = false;
 };
 
-// httplib's server with our connection loop, and a way to hand it a connection's bytes
-// without a socket.
+// httplib's server with our listening socket and connection loop, and a way to hand it
+// a connection's bytes without a socket.
 class Server : public httplib::Server {
 public:
     std::string answer(std::string_view request, int local_port) {
@@ -316,14 +452,80 @@ public:
         // Requests sent one after another on the connection, as a keep-alive client would.
         for (int i = 0; i < kMaxRequestsPerAnswer && !closed && !strm.at_end(); ++i) {
             strm.next_response();
+            const std::size_t start = strm.position();
+            const std::size_t end = head_end(strm.rest());
+            HeadCheck head;
+            if (end != std::string_view::npos) head = check_head(strm.rest().substr(0, end));
+            if (head.status != 0) {
+                strm.append(error_response(head.status, head.message));
+                break;
+            }
             if (!process_request(strm, i + 1 == kMaxRequestsPerAnswer, closed, nullptr)) break;
+            // A body the answer left unread must not pass for the next request.
+            if (end != std::string_view::npos && strm.position() - start < end + head.body) break;
         }
         return strm.take_output();
     }
 
-    // The library listens with a backlog of 5: a burst of pages and touches overflows it,
-    // and connections then wait for the client to try again.
-    void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
+    // Binds and listens on host:port with the system's full backlog (the library listens
+    // with 5: a burst of pages and touches overflows it). "" or why it cannot.
+    std::string listen_on(const std::string& host, int port) {
+        std::string node = host;
+        if (node.size() > 2 && node.front() == '[' && node.back() == ']') node = node.substr(1, node.size() - 2);
+        // Text that can only be meant as a numeric address is never looked up as a name.
+        const bool numeric = node.find(':') != std::string::npos ||
+                             (!node.empty() && node.find_first_not_of("0123456789.") == std::string::npos);
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = numeric ? AI_NUMERICHOST : 0;
+        addrinfo* found = nullptr;
+        const std::string service = std::to_string(port);
+        if (const int rc = ::getaddrinfo(node.empty() ? nullptr : node.c_str(), service.c_str(), &hints, &found); rc != 0) {
+            if (numeric && rc == EAI_NONAME) return "it is not an IP address";
+            return rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc);
+        }
+        std::string why = "no address to listen on";
+        for (const addrinfo* a = found; a && svr_sock_ == INVALID_SOCKET; a = a->ai_next) {
+            const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+            if (fd < 0) {
+                why = std::strerror(errno);
+                continue;
+            }
+            // Reuse of the address (a port left in TIME_WAIT), not of a port in use.
+            const int one = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+                why = std::strerror(errno);
+                ::close(fd);
+                continue;
+            }
+            svr_sock_ = fd;
+        }
+        ::freeaddrinfo(found);
+        return svr_sock_ == INVALID_SOCKET ? why : "";
+    }
+
+    // The address listened on.
+    bool bound(sockaddr_storage& a) const {
+        socklen_t len = sizeof a;
+        return svr_sock_ != INVALID_SOCKET && ::getsockname(svr_sock_, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+    }
+
+    // Ends the accept loop, whether or not it has started yet (the library's stop()
+    // does nothing until the loop has marked itself running). The socket is closed by
+    // release(), once the loop's thread is gone, so its number is not reused under it.
+    void halt() {
+        halted_ = svr_sock_.exchange(INVALID_SOCKET);
+        if (halted_ != INVALID_SOCKET) ::shutdown(halted_, SHUT_RDWR);
+    }
+    void release() {
+        if (svr_sock_ != INVALID_SOCKET) halt();
+        if (halted_ != INVALID_SOCKET) ::close(halted_);
+        halted_ = INVALID_SOCKET;
+    }
+
+    std::uint64_t socket_reads() const { return socket_reads_.load(); }
 
 private:
     static constexpr int kMaxRequestsPerAnswer = 4;
@@ -332,16 +534,31 @@ private:
         using std::chrono::milliseconds;
         const int one = 1;
         ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        GuardedStream strm(sock, milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
-                           milliseconds(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
+        auto strm = std::make_unique<GuardedStream>(sock, milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
+                                                    milliseconds(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000), socket_reads_);
         bool ok = true;
         for (std::size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
-            if (!strm.next_request(milliseconds(keep_alive_timeout_sec_ * 1000))) break;
+            if (!strm->next_request(milliseconds(keep_alive_timeout_sec_ * 1000))) break;
+            std::string_view head;
+            if (!strm->read_head(head)) {
+                strm->answer_failure();
+                strm->linger();
+                ok = false;
+                break;
+            }
+            const HeadCheck checked = check_head(head);
+            if (checked.status != 0) {
+                strm->answer(error_response(checked.status, checked.message));
+                strm->linger();
+                break;
+            }
+            const std::size_t whole = head.size() + checked.body;
             bool closed = false;
-            ok = process_request(strm, left == 1, closed, nullptr);
-            if (!ok) strm.answer_failure();
-            if (!ok || strm.close_asked()) {
-                strm.linger();
+            ok = process_request(*strm, left == 1, closed, nullptr);
+            if (!ok) strm->answer_failure();
+            // A body the answer left unread must not pass for the next request.
+            if (!ok || strm->close_asked() || strm->consumed() < whole) {
+                strm->linger();
                 break;
             }
             if (closed) break;
@@ -350,23 +567,40 @@ private:
         ::close(sock);
         return ok;
     }
+
+    std::atomic<std::uint64_t> socket_reads_{0};
+    socket_t halted_ = INVALID_SOCKET;
 };
 
 }  // namespace
 
 struct ServeSession::Impl {
+    // New → Open → Running → Stopped; a failed open() leaves it Broken, and only an
+    // Open session starts.
+    enum class Phase { New, Open, Broken, Running, Stopped };
+
     ServeOptions options;
     fs::path web_root;  // canonical
     std::unique_ptr<ServedEngine> engine;
     std::unique_ptr<SpeechCache> speech;
     Server server;
     std::thread server_thread;
+    std::mutex phase_m;  // open, start and stop one at a time
+    std::atomic<Phase> phase{Phase::New};
+    std::atomic<bool> opened{false};  // open() succeeded: the hub exists
     std::atomic<bool> stopping{false};
-    bool started = false;
     bool routed = false;
+    // Decided from the address bound, not from how --host spelled it; until then the
+    // stricter answer.
+    bool loopback = true;
+    std::string bound_address = "127.0.0.1";
     int port = 0;
 
     Hub& hub() { return engine->hub(); }
+    bool usable() const {
+        const Phase p = phase.load();
+        return p == Phase::Open || p == Phase::Running;
+    }
     void routes();
     bool allowed_host(const httplib::Request& req) const;
     void serve_static(const httplib::Request& req, httplib::Response& res) const;
@@ -382,6 +616,9 @@ ServeSession::~ServeSession() { stop(); }
 
 std::string ServeSession::open() {
     Impl& s = *impl_;
+    std::lock_guard lock(s.phase_m);
+    if (s.phase != Impl::Phase::New) return "the session was opened before";
+    s.phase = Impl::Phase::Broken;
     fs::path web = s.options.web;
     if (web.empty()) {
         web = "web";
@@ -394,12 +631,20 @@ std::string ServeSession::open() {
     s.speech = std::make_unique<SpeechCache>(s.options.speech_cache.empty() ? default_speech_cache_dir() : s.options.speech_cache,
                                              s.options.speech_program);
     s.engine = std::make_unique<ServedEngine>(s.options);
-    return s.engine->open();
+    std::string problem = s.engine->open();
+    if (problem.empty()) {
+        s.opened = true;
+        s.phase = Impl::Phase::Open;
+    }
+    return problem;
 }
 
 std::string ServeSession::start() {
     Impl& s = *impl_;
-    if (!s.engine) return "the session is not open";
+    std::lock_guard lock(s.phase_m);
+    if (s.phase == Impl::Phase::Running) return {};
+    if (s.phase == Impl::Phase::Stopped) return "the session was stopped";
+    if (s.phase != Impl::Phase::Open) return "the session is not open";
     // A page that goes away mid-write must cost a failed write, not the process.
     ::signal(SIGPIPE, SIG_IGN);
     s.routes();
@@ -409,48 +654,61 @@ std::string ServeSession::start() {
     // An idle keep-alive connection holds a thread, and stopping waits for it.
     s.server.set_keep_alive_timeout(1);
     s.server.set_tcp_nodelay(true);
-    if (s.options.port == 0) {
-        s.port = s.server.bind_to_any_port(s.options.host);
-        if (s.port <= 0) return "cannot listen on " + s.options.host + ": " + std::strerror(errno);
-    } else {
-        if (!s.server.bind_to_port(s.options.host, s.options.port))
-            return "cannot listen on " + s.options.host + ":" + std::to_string(s.options.port) + ": " + std::strerror(errno) +
-                   " (another program may use the port; choose one with --port)";
-        s.port = s.options.port;
+    if (std::string why = s.server.listen_on(s.options.host, s.options.port); !why.empty()) {
+        std::string problem = "cannot listen on " + s.options.host + (s.options.port ? ":" + std::to_string(s.options.port) : "") + ": " + why;
+        if (why == std::strerror(EADDRINUSE)) problem += " (another program may use the port; choose one with --port)";
+        return problem;
     }
-    s.server.widen_backlog();
+    sockaddr_storage bound{};
+    if (!s.server.bound(bound)) {
+        const std::string why = std::strerror(errno);
+        s.server.release();
+        return "cannot tell the address listened on: " + why;
+    }
+    s.loopback = loopback_address(bound);
+    s.bound_address = address_text(bound, s.port);
     s.engine->start();
     s.server_thread = std::thread([&s] { s.server.listen_after_bind(); });
-    s.started = true;
+    s.phase = Impl::Phase::Running;
     return {};
 }
 
 void ServeSession::stop() {
     Impl& s = *impl_;
-    if (s.stopping.exchange(true)) return;
-    if (s.started) {
+    std::lock_guard lock(s.phase_m);
+    if (s.phase == Impl::Phase::Stopped) return;
+    s.stopping = true;
+    if (s.phase == Impl::Phase::Running) {
         s.hub().close_all();  // streams end at once and free their threads
-        s.server.stop();
+        s.server.halt();
         if (s.server_thread.joinable()) s.server_thread.join();
+        s.server.release();
     }
     if (s.engine) s.engine->stop();
+    s.phase = Impl::Phase::Stopped;
 }
 
 std::string ServeSession::answer(std::string_view request) {
     Impl& s = *impl_;
-    if (!s.engine) return {};
-    s.routes();
+    {
+        std::lock_guard lock(s.phase_m);
+        if (!s.usable()) return {};
+        s.routes();
+    }
     return s.server.answer(request, s.port);
 }
 
 int ServeSession::port() const { return impl_->port; }
 std::string ServeSession::address() const {
-    return "http://" + host_in_url(impl_->options.host) + ":" + std::to_string(impl_->port) + "/";
+    return "http://" + host_in_url(impl_->bound_address) + ":" + std::to_string(impl_->port) + "/";
 }
+bool ServeSession::loopback() const { return impl_->loopback; }
 bool ServeSession::quit_requested() const { return impl_->engine && impl_->engine->quit_requested(); }
 std::int64_t ServeSession::frames_run() const { return impl_->engine ? impl_->engine->frames_run() : 0; }
-std::size_t ServeSession::streams() const { return impl_->engine ? impl_->engine->hub().streams() : 0; }
-double ServeSession::game_time() const { return impl_->engine ? impl_->engine->hub().time() : 0; }
+std::size_t ServeSession::streams() const { return impl_->opened ? impl_->engine->hub().streams() : 0; }
+double ServeSession::game_time() const { return impl_->opened ? impl_->engine->hub().time() : 0; }
+std::uint64_t ServeSession::socket_reads() const { return impl_->server.socket_reads(); }
+std::string ServeSession::record_error() const { return impl_->engine ? impl_->engine->record_error() : std::string(); }
 
 // ---- requests ----------------------------------------------------------------------
 
@@ -458,9 +716,11 @@ bool ServeSession::Impl::allowed_host(const httplib::Request& req) const {
     // A page on another site must not reach a loopback server through a name that
     // resolves to it, nor post to it from its own origin.
     const std::string host = req.get_header_value("Host");
-    if (is_loopback(options.host)) {
+    if (loopback) {
         const std::string p = ":" + std::to_string(port);
-        if (host != "127.0.0.1" + p && host != "localhost" + p && host != "[::1]" + p && host != options.host + p) return false;
+        if (host != "127.0.0.1" + p && host != "localhost" + p && host != "[::1]" + p && host != host_in_url(bound_address) + p &&
+            host != options.host + p)
+            return false;
     }
     if (req.method == "POST" && req.has_header("Origin") && req.get_header_value("Origin") != "http://" + host) return false;
     return true;
@@ -473,6 +733,7 @@ void ServeSession::Impl::routes() {
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (!allowed_host(req)) {
             json_error(res, 403, "requests come from the page on this server only");
+            res.set_header("Connection", "close");  // its body, unread, must not pass for the next request
             return httplib::Server::HandlerResponse::Handled;
         }
         if (auto [status, message] = refused_body(req); status != 0) {
@@ -480,6 +741,11 @@ void ServeSession::Impl::routes() {
             res.set_header("Connection", "close");  // the body, unread, must not pass for the next request
             return httplib::Server::HandlerResponse::Handled;
         }
+        // Files are sent in one range when asked; an answer of the API is sent whole (the
+        // library would cut the range out of any answer, an error or a 200 among them).
+        // The request is the library's own object, handed here read-only.
+        if (!req.ranges.empty() && req.path.rfind("/api/", 0) == 0 && req.path.rfind("/api/speech/", 0) != 0)
+            const_cast<httplib::Request&>(req).ranges.clear();
         return httplib::Server::HandlerResponse::Unhandled;
     });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -582,6 +848,11 @@ std::string parse_touch(const std::string& body, TouchRequest& t) {
     return {};
 }
 
+void busy(httplib::Response& res) {
+    json_error(res, 503, "more than " + std::to_string(kMaxQueuedTouches) + " touches wait for the next frame; send it again");
+    res.set_header("Retry-After", "1");
+}
+
 bool json_body(const httplib::Request& req) {
     const std::string type = req.get_header_value("Content-Type");
     constexpr std::string_view json = "application/json";
@@ -595,7 +866,7 @@ void ServeSession::Impl::touch(const httplib::Request& req, httplib::Response& r
     TouchRequest t;
     if (std::string bad = parse_touch(req.body, t); !bad.empty()) return json_error(res, 400, bad);
     if (std::string bad = hub().check(t); !bad.empty()) return json_error(res, 400, bad);
-    engine->submit(t);
+    if (!engine->submit(t)) return busy(res);
     json_ok(res, "{\"accepted\":true}", 202);
 }
 
@@ -608,7 +879,7 @@ void ServeSession::Impl::ad_close(const httplib::Request& req, httplib::Response
     if (!hub().ad_on_screen()) return json_error(res, 409, "no advertisement is on screen");
     TouchRequest t;
     t.kind = TouchRequest::Kind::AdClose;
-    engine->submit(t);
+    if (!engine->submit(t)) return busy(res);
     json_ok(res, "{\"accepted\":true}", 202);
 }
 
@@ -685,17 +956,24 @@ int run_serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
         ServeSession session(options);
         std::string problem = session.open();
         if (problem.empty()) {
-            if (!is_loopback(options.host))
+            problem = session.start();
+            if (problem.empty() && !session.loopback())
                 err << "toysim serve: warning: listening on " << options.host
                     << " makes the simulator reachable from other machines, and nothing checks who they are\n";
-            problem = session.start();
         }
+        // The record file's first write error, told once: the recording is then incomplete.
+        std::string unrecorded;
+        auto tell_record_error = [&] {
+            if (!unrecorded.empty()) return;
+            unrecorded = session.record_error();
+            if (!unrecorded.empty()) err << "toysim serve: " << unrecorded << "; the recording is incomplete\n";
+        };
         if (!problem.empty()) {
             err << "toysim serve: " << problem << '\n';
             code = 1;
         } else {
             out << "toysim serve: open " << session.address() << " (Ctrl-C stops)" << std::endl;
-            for (;;) {
+            for (;; tell_record_error()) {
                 const timespec wait{0, 200'000'000};
                 const int sig = sigtimedwait(&stop_signals, nullptr, &wait);
                 if (sig == SIGINT || sig == SIGTERM) {
@@ -708,6 +986,8 @@ int run_serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
                 }
             }
             session.stop();
+            tell_record_error();
+            if (!unrecorded.empty()) code = 1;
         }
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);

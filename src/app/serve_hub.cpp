@@ -1,6 +1,11 @@
 #include "app/serve_hub.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -184,6 +189,11 @@ std::string Hub::state_json() const {
 }
 
 std::string Hub::timeline_svg() const {
+    drawing_.acquire();
+    struct Release {
+        std::counting_semaphore<kPicturesAtOnce>& s;
+        ~Release() { s.release(); }
+    } release{drawing_};
     TimelineSvg copy;
     {
         std::lock_guard lock(m_);  // drawn outside the lock: the engine thread publishes meanwhile
@@ -240,16 +250,16 @@ std::string ServedEngine::open() {
     if (!loaded.ok()) return loaded.error();
 
     if (!options_.record.empty()) {
-        record_.open(options_.record, std::ios::out | std::ios::trunc);
-        if (!record_) return options_.record + ": cannot write the record file";
-        record_ << "# toysim serve session: every input that reached the engine, at the game time of its frame.\n"
-                << "# Replay: toysim play " << Value(entry->path).to_json() << " --build " << Value(build_file).to_json() << " --fps "
-                << std::clamp(options_.fps, 1, 1000) << " --follow-frame-rate --seed " << options_.seed << " --script "
-                << Value(options_.record).to_json() << "\n";
+        if (std::string why = record_.open(options_.record, options_.force); !why.empty()) return why;
+        std::string head = "# toysim serve session: every input that reached the engine, at the game time of its frame.\n"
+                           "# Replay: toysim play " + Value(entry->path).to_json() + " --build " + Value(build_file).to_json() +
+                           " --fps " + std::to_string(std::clamp(options_.fps, 1, 1000)) + " --follow-frame-rate --seed " +
+                           std::to_string(options_.seed) + " --script " + Value(options_.record).to_json() + "\n";
         if (!options_.settings.empty())
-            record_ << "# The settings store was read from " << options_.settings
-                    << " at the start; replay with --settings on a copy of it as it was then.\n";
-        record_.flush();
+            head += "# The settings store was read from " + options_.settings +
+                    " at the start; replay with --settings on a copy of it as it was then.\n";
+        record_.write(head);
+        if (std::string why = record_.error(); !why.empty()) return why;
     }
     engine_.replace_scene(std::move(loaded.scene));
     flush();
@@ -287,16 +297,54 @@ void ServedEngine::flush() {
 }
 
 void ServedEngine::record(const std::string& line) {
-    if (!record_.is_open()) return;
-    record_ << line << '\n';
-    record_.flush();
+    if (record_.is_open()) record_.write(line + '\n');
 }
 
 void ServedEngine::write_footer() {
     if (!record_.is_open()) return;
-    record_ << "# ended at " << script_time(engine_.time()) << " s (frame " << engine_.frame() << "); replay with --until "
-            << script_time(engine_.time()) << " for the same length\n";
+    record_.write("# ended at " + script_time(engine_.time()) + " s (frame " + std::to_string(engine_.frame()) +
+                  "); replay with --until " + script_time(engine_.time()) + " for the same length\n");
     record_.close();
+}
+
+// ---- the record file ---------------------------------------------------------------
+
+std::string RecordFile::open(const std::string& path, bool replace) {
+    close();
+    path_ = path;
+    // O_EXCL: a session never overwrites a file by accident (a scene, the build list,
+    // another session), nor one that a symbolic link planted there points at.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), 0644);
+    if (fd_ >= 0) return {};
+    if (errno == EEXIST) return path + " exists; give --force to replace it with the record file";
+    return path + ": cannot write the record file: " + std::strerror(errno);
+}
+
+void RecordFile::write(std::string_view text) {
+    if (fd_ < 0 || !error().empty()) return;
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd_, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail("cannot write the record file");
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void RecordFile::close() {
+    if (fd_ < 0) return;
+    if (::close(fd_) != 0) fail("cannot close the record file");
+    fd_ = -1;
+}
+
+void RecordFile::fail(const std::string& what) {
+    const std::string why = std::strerror(errno);
+    std::lock_guard lock(m_);
+    if (error_.empty()) error_ = path_ + ": " + what + ": " + why;
+}
+
+std::string RecordFile::error() const {
+    std::lock_guard lock(m_);
+    return error_;
 }
 
 void ServedEngine::start() {
@@ -319,9 +367,11 @@ void ServedEngine::stop() {
     }
 }
 
-void ServedEngine::submit(TouchRequest t) {
+bool ServedEngine::submit(TouchRequest t) {
     std::lock_guard lock(input_m_);
+    if (inputs_.size() >= kMaxQueuedTouches) return false;
     inputs_.push_back(std::move(t));
+    return true;
 }
 
 void ServedEngine::run() {

@@ -6,11 +6,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,6 +64,12 @@ public:
     static constexpr std::size_t kHistory = 300;  // effects a new page sees in its timeline
     static constexpr std::size_t kLogHistory = 100;
     static constexpr std::size_t kClientQueueBytes = 8u << 20;
+    // The timeline picture keeps the latest marks and inputs, and each of its texts is
+    // cut short: its size has a bound whatever the session did. A few are drawn at once;
+    // further requests wait their turn.
+    static constexpr std::size_t kPictureMarks = 4000;
+    static constexpr std::size_t kPictureBytes = 10u << 20;
+    static constexpr std::ptrdiff_t kPicturesAtOnce = 4;
 
     explicit Hub(std::string build_json) : build_json_(std::move(build_json)) {}
 
@@ -104,7 +111,8 @@ private:
     std::shared_ptr<const SceneLoad> scene_;
     StateSnapshot state_;
     std::deque<std::string> history_, log_;
-    TimelineSvg picture_{4000};
+    TimelineSvg picture_{kPictureMarks};
+    mutable std::counting_semaphore<kPicturesAtOnce> drawing_{kPicturesAtOnce};
     std::vector<std::shared_ptr<StreamClient>> clients_;
     bool closed_ = false;  // the server is stopping: no new streams
     std::atomic<double> time_{0};
@@ -112,6 +120,31 @@ private:
 
     mutable std::mutex speech_m_;
     std::unordered_map<std::string, SpeechLine> speech_;
+};
+
+// The record file: each line written at once, so that what came before a crash stays.
+// After the first failed write nothing more is written (a script with a hole in it would
+// replay something else); the failure is kept for the command to report.
+class RecordFile {
+public:
+    RecordFile() = default;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    ~RecordFile() { close(); }
+
+    // Creates `path`; a file that exists there is replaced only when `replace`. "" or why not.
+    std::string open(const std::string& path, bool replace);
+    bool is_open() const { return fd_ >= 0; }
+    void write(std::string_view text);
+    void close();
+    std::string error() const;
+
+private:
+    void fail(const std::string& what);
+    int fd_ = -1;
+    std::string path_;
+    mutable std::mutex m_;
+    std::string error_;
 };
 
 // The engine, its scenes and its thread.
@@ -125,8 +158,10 @@ public:
     std::string open();
     void start();
     void stop();
-    // Any thread: queued for the start of the next frame.
-    void submit(TouchRequest t);
+    // Any thread: queued for the start of the next frame; false when kMaxQueuedTouches
+    // already wait.
+    bool submit(TouchRequest t);
+    std::string record_error() const { return record_.error(); }
 
     Hub& hub() { return *hub_; }
     bool quit_requested() const { return quit_.load(); }
@@ -147,7 +182,7 @@ private:
     Engine engine_;
     BuildList build_;
     std::string start_file_;
-    std::ofstream record_;
+    RecordFile record_;
     bool initial_scene_ = true;
     std::vector<Published> batch_;
 

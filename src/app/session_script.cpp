@@ -121,40 +121,53 @@ SessionScriptResult parse_session_script(std::string_view text, const std::strin
         segment_scene.push_back(s.name);
     }
 
-    // Check each segment against its scene; blank lines keep the line numbers.
+    // Check each segment against its scene, each scene built once. A segment is checked
+    // as a text of its own lines only; the numbers the parser gives are mapped back.
+    struct Built {
+        std::unique_ptr<Engine> engine;
+        std::unique_ptr<Scene> scene;
+        std::string error;
+    };
+    std::map<std::string, Built> built;
     std::vector<SessionStep> steps;
     std::vector<std::size_t> step_segment;
+    std::vector<int> numbers;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         if (segments[i].empty()) continue;
-        std::string seg_text;
-        int at_line = 1;
-        for (const Line* l : segments[i]) {
-            seg_text.append(static_cast<std::size_t>(l->number - at_line), '\n');
-            seg_text.append(l->text);
-            at_line = l->number;
-        }
-        Engine scratch;
-        std::unique_ptr<Scene> built;
         const Scene* scene = &first;
         if (i > 0) {
-            const BuildEntry* entry = build->by_name(segment_scene[i]);
-            SceneLoadResult r = build_scene_from_file(scratch, entry->path, entry->name);
-            if (!r.ok()) {
-                errors[segments[i].front()->number] = "scene " + segment_scene[i] + " does not load: " + r.error();
+            auto [it, fresh] = built.try_emplace(segment_scene[i]);
+            Built& b = it->second;
+            if (fresh) {
+                const BuildEntry* entry = build->by_name(segment_scene[i]);
+                b.engine = std::make_unique<Engine>();
+                SceneLoadResult r = build_scene_from_file(*b.engine, entry->path, entry->name);
+                if (r.ok()) b.scene = std::move(r.scene);
+                else b.error = r.error();
+            }
+            if (!b.scene) {
+                errors[segments[i].front()->number] = "scene " + segment_scene[i] + " does not load: " + b.error;
                 continue;
             }
-            built = std::move(r.scene);
-            scene = built.get();
+            scene = b.scene.get();
         }
+        std::string seg_text;
+        numbers.clear();
+        for (const Line* l : segments[i]) {
+            seg_text.append(l->text).push_back('\n');
+            numbers.push_back(l->number);
+        }
+        auto number_of = [&](int n) { return n >= 1 && static_cast<std::size_t>(n) <= numbers.size() ? numbers[n - 1] : n; };
         ScriptParseResult parsed = parse_script(seg_text, name, *scene, all_errors);
         for (const auto& e : parsed.errors) {
             // "NAME:LINE: ..." – keep the order by line.
             const std::size_t colon = e.find(':', name.size());
             int n = 0;
             if (colon != std::string::npos) std::from_chars(e.data() + colon + 1, e.data() + e.size(), n);
-            errors.emplace(n, e.substr(std::min(e.size(), e.find(": ", colon) + 2)));
+            errors.emplace(number_of(n), e.substr(std::min(e.size(), e.find(": ", colon) + 2)));
         }
         for (auto& in : parsed.script.inputs) {
+            in.line = number_of(in.line);
             steps.push_back({in.at, in.line, std::move(in)});
             step_segment.push_back(i);
         }

@@ -22,11 +22,18 @@ namespace ts::app {
 
 namespace fs = std::filesystem;
 
+SpeechCache::SpeechCache(std::string dir, std::string program, std::chrono::milliseconds limit)
+    : dir_(std::move(dir)), program_(std::move(program)), limit_(limit) {}
+
 namespace {
-constexpr auto kRenderLimit = std::chrono::seconds(20);
+
+// A WAV file with more than its header.
+bool has_sound(const fs::path& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 44 && !ec;
 }
 
-SpeechCache::SpeechCache(std::string dir, std::string program) : dir_(std::move(dir)), program_(std::move(program)) {}
+}  // namespace
 
 std::string SpeechCache::key(const std::string& text, const std::string& voice) {
     // FNV-1a over voice, a separator that neither contains, and text: stable across builds.
@@ -53,19 +60,59 @@ bool SpeechCache::valid_voice(const std::string& voice) {
 SpeechCache::Result SpeechCache::render(const std::string& text, const std::string& voice) {
     if (!valid_voice(voice)) return {std::nullopt, "the voice name \"" + voice + "\" is not one espeak-ng could have"};
     if (text.empty()) return {std::nullopt, "there is no text to speak"};
-    const fs::path file = fs::path(dir_) / (key(text, voice) + ".wav");
+    const std::string k = key(text, voice);
+    const fs::path file = fs::path(dir_) / (k + ".wav");
+    if (has_sound(file)) return {file.string(), {}};
+
+    std::unique_lock lock(m_);
+    if (auto it = rendering_.find(k); it != rendering_.end()) {
+        // Being made for another request: its outcome is this one's.
+        const std::shared_ptr<Rendering> other = it->second;
+        cv_.wait(lock, [&] { return other->done; });
+        return other->result;
+    }
+    if (has_sound(file)) return {file.string(), {}};  // made just before this request took the lock
+    auto mine = std::make_shared<Rendering>();
+    rendering_.emplace(k, mine);
+    cv_.wait(lock, [&] { return running_ < kRendersAtOnce; });
+    ++running_;
+    lock.unlock();
+    Result r;
+    try {
+        r = render_now(text, voice, k);
+    } catch (const std::exception& e) {
+        r = {std::nullopt, std::string("the line could not be rendered: ") + e.what()};
+    }
+    lock.lock();
+    --running_;
+    mine->done = true;
+    mine->result = r;
+    rendering_.erase(k);
+    cv_.notify_all();
+    return r;
+}
+
+SpeechCache::Result SpeechCache::render_now(const std::string& text, const std::string& voice, const std::string& k) {
     std::error_code ec;
-    auto cached = [&] { return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 44; };
-    if (cached()) return {file.string(), {}};
-    std::lock_guard lock(mutex_);
-    if (cached()) return {file.string(), {}};  // made while this request waited
     // A folder made here is private; one that exists keeps its permissions.
     if (fs::create_directories(dir_, ec)) fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace, ec);
     if (ec || !fs::is_directory(dir_, ec)) return {std::nullopt, "cannot make the speech cache " + dir_ + ": " + ec.message()};
 
-    // Render to a temporary name, then rename, so a half-written file is never served.
-    const fs::path tmp = fs::path(dir_) / (key(text, voice) + ".tmp" + std::to_string(::getpid()) + ".wav");
-    std::vector<std::string> args{program_, "-v", voice, "-w", tmp.string(), "--", text};
+    // Rendered under a name of its own, made here (never through a link planted there),
+    // then renamed, so a half-written file is never served; removed on every failure.
+    std::string tmp = (fs::path(dir_) / (k + ".XXXXXX.wav")).string();
+    const int fd = ::mkostemps(tmp.data(), 4, O_CLOEXEC);
+    if (fd < 0) return {std::nullopt, "cannot make a file in the speech cache " + dir_ + ": " + std::strerror(errno)};
+    ::close(fd);
+    struct Discard {
+        const std::string& path;
+        bool keep = false;
+        ~Discard() {
+            if (!keep) ::unlink(path.c_str());
+        }
+    } discard{tmp};
+
+    std::vector<std::string> args{program_, "-v", voice, "-w", tmp, "--", text};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -75,6 +122,9 @@ SpeechCache::Result SpeechCache::render(const std::string& text, const std::stri
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Nor the server's connections: a page's socket held open by a rendering would keep
+    // that page waiting after the server closed it.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // The server blocks its stop signals in every thread and ignores SIGPIPE; the child
     // starts with neither.
     posix_spawnattr_t attr;
@@ -95,29 +145,29 @@ SpeechCache::Result SpeechCache::render(const std::string& text, const std::stri
     if (rc != 0) return {std::nullopt, program_ + " cannot be run: " + std::string(std::strerror(rc))};
 
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kRenderLimit;
+    const auto deadline = std::chrono::steady_clock::now() + limit_;
     for (;;) {
         const pid_t w = ::waitpid(pid, &status, WNOHANG);
         if (w == pid) break;
-        if (w < 0) return {std::nullopt, program_ + " could not be waited for"};
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return {std::nullopt, program_ + " could not be waited for: " + std::strerror(errno)};
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            fs::remove(tmp, ec);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
             return {std::nullopt, program_ + " took too long"};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fs::remove(tmp, ec);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return {std::nullopt, program_ + " is not installed"};
-        return {std::nullopt, program_ + " failed (status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")"};
+        if (WIFSIGNALED(status)) return {std::nullopt, program_ + " was stopped by signal " + std::to_string(WTERMSIG(status))};
+        return {std::nullopt, program_ + " failed (status " + std::to_string(WEXITSTATUS(status)) + ")"};
     }
-    fs::rename(tmp, file, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return {std::nullopt, "cannot store the rendered line: " + ec.message()};
-    }
+    if (!has_sound(tmp)) return {std::nullopt, program_ + " wrote no sound"};
+    const fs::path file = fs::path(dir_) / (k + ".wav");
+    if (::rename(tmp.c_str(), file.c_str()) != 0) return {std::nullopt, "cannot store the rendered line: " + std::string(std::strerror(errno))};
+    discard.keep = true;
     return {file.string(), {}};
 }
 

@@ -3,6 +3,13 @@
 // hash of voice and text so each line is made once. The command runs from an argument
 // vector (no shell), with the text after "--" so no text reads as an option, and is
 // killed if it takes too long.
+//
+// Threads: a line asked for while it is being made waits for that rendering; other
+// lines render meanwhile, at most kRendersAtOnce at a time.
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,8 +18,13 @@ namespace ts::app {
 
 class SpeechCache {
 public:
-    // `dir` is created when missing; `program` is looked up on PATH.
-    explicit SpeechCache(std::string dir, std::string program = "espeak-ng");
+    static constexpr auto kRenderLimit = std::chrono::seconds(20);
+    static constexpr int kRendersAtOnce = 4;
+
+    // `dir` is created when missing; `program` is looked up on PATH; a rendering that
+    // takes longer than `limit` is killed.
+    explicit SpeechCache(std::string dir, std::string program = "espeak-ng",
+                         std::chrono::milliseconds limit = kRenderLimit);
 
     // The key of a line: 16 hex digits.
     static std::string key(const std::string& text, const std::string& voice);
@@ -24,14 +36,25 @@ public:
         std::optional<std::string> file;  // the WAV file, when there is one
         std::string error;                // what went wrong otherwise
     };
-    // The cached file, rendered first when it is not there yet.
+    // The cached file, rendered first when it is not there yet. A failed rendering
+    // leaves no file behind.
     Result render(const std::string& text, const std::string& voice);
     const std::string& dir() const { return dir_; }
 
 private:
+    struct Rendering {
+        bool done = false;
+        Result result;
+    };
+    Result render_now(const std::string& text, const std::string& voice, const std::string& key);
+
     std::string dir_;
     std::string program_;
-    std::mutex mutex_;  // one rendering at a time: a line asked for twice is made once
+    std::chrono::milliseconds limit_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::map<std::string, std::shared_ptr<Rendering>> rendering_;  // by key; at most one per line
+    int running_ = 0;                                              // child processes
 };
 
 // $XDG_CACHE_HOME/toysim/speech, else ~/.cache/toysim/speech, else a folder in /tmp.

@@ -15,6 +15,8 @@ constexpr double kLane = 38;
 constexpr double kRight = 220;   // room for the last labels
 constexpr double kLegend = 70;
 constexpr std::size_t kLabelChars = 34;
+constexpr std::size_t kTitleChars = 80;  // a mark's tooltip: its target and label, each at most this long
+constexpr double kMaxSecondLines = 900;  // beyond, a line every labelled step only
 
 std::string escape(std::string_view s) {
     std::string out;
@@ -145,8 +147,11 @@ std::string label_of(const Effect& e) {
 
 void TimelineSvg::trim() {
     if (limit_ == 0) return;
-    while (marks_.size() > limit_) marks_.pop_front();
-    while (!inputs_.empty() && inputs_.front().t < marks_.front().t) inputs_.pop_front();
+    if (marks_.size() > limit_) {
+        while (marks_.size() > limit_) marks_.pop_front();
+        while (!inputs_.empty() && inputs_.front().t < marks_.front().t) inputs_.pop_front();
+    }
+    while (inputs_.size() > limit_) inputs_.pop_front();
 }
 
 void TimelineSvg::effect(const Effect& e) {
@@ -162,6 +167,7 @@ void TimelineSvg::input(double time, std::string_view what, std::string_view tar
         label += " " + std::string(slash == std::string_view::npos ? target : target.substr(slash + 1));
     }
     inputs_.push_back({time, std::move(label)});
+    trim();
 }
 
 void TimelineSvg::write(std::ostream& out, const std::string& title, double end) const {
@@ -196,11 +202,16 @@ void TimelineSvg::write(std::ostream& out, const std::string& title, double end)
         const std::string name = lanes[i].empty() ? "(application)" : shorten(lanes[i], 40, true);
         out << "<text x=\"" << num(kLeft - 10) << "\" y=\"" << num(y + kLane * 0.62) << "\" text-anchor=\"end\">" << escape(name) << "</text>\n";
     }
-    // Whole seconds.
-    const int every = pps >= 40 ? 1 : pps >= 15 ? 5 : 10;
+    // Whole seconds; over a long span a labelled step grows so that their number stays bounded.
+    std::int64_t every = pps >= 40 ? 1 : pps >= 15 ? 5 : 10;
+    for (const std::int64_t step : {30, 60, 300, 600, 1800, 3600, 21600, 86400})
+        if (span / static_cast<double>(every) > kMaxSecondLines) every = step;
+    while (span / static_cast<double>(every) > kMaxSecondLines) every *= 10;
+    const std::int64_t line_every = span > kMaxSecondLines ? every : 1;
     const double bottom = kTop + static_cast<double>(std::max<std::size_t>(lanes.size(), 1)) * kLane;
-    for (int s = static_cast<int>(start); s <= static_cast<int>(end); ++s) {
-        const double x = x_of(s);
+    const auto first = static_cast<std::int64_t>(start), last = static_cast<std::int64_t>(end);
+    for (std::int64_t s = first + (line_every - first % line_every) % line_every; s <= last; s += line_every) {
+        const double x = x_of(static_cast<double>(s));
         const bool labelled = s % every == 0;
         out << "<line x1=\"" << num(x) << "\" y1=\"" << num(kTop - 6) << "\" x2=\"" << num(x) << "\" y2=\"" << num(bottom) << "\" stroke=\""
             << (labelled ? "#b8bfcc" : "#dde1e8") << "\"/>\n";
@@ -220,7 +231,8 @@ void TimelineSvg::write(std::ostream& out, const std::string& title, double end)
         const double y = kTop + static_cast<double>(lane_of[m.target]) * kLane + kLane * 0.62;
         char at[32];
         std::snprintf(at, sizeof at, "%.3f s", m.t);
-        out << "<g><title>" << at << " " << escape(m.kind) << " " << escape(m.target) << " " << escape(m.label) << "</title>"
+        out << "<g><title>" << at << " " << escape(m.kind) << " " << escape(shorten(m.target, kTitleChars, true)) << " "
+            << escape(shorten(m.label, kTitleChars)) << "</title>"
             << shape(m.kind, x, y, m.color);
         if (!m.label.empty())
             out << "<text x=\"" << num(x + 5) << "\" y=\"" << num(y - 8) << "\" font-size=\"10\" transform=\"rotate(-25 " << num(x + 5) << " "

@@ -18,7 +18,8 @@ namespace ts::app {
 
 class TimelineSvg {
 public:
-    // Keeps at most `limit` marks, dropping the oldest (a long session shows its latest part).
+    // Keeps at most `limit` marks and `limit` inputs, dropping the oldest (a long session
+    // shows its latest part); inputs before the oldest mark kept go with it.
     explicit TimelineSvg(std::size_t limit = 0) : limit_(limit) {}
 
     void effect(const Effect& e);
@@ -27,6 +28,7 @@ public:
     // `end` extends the axis to at least that time.
     void write(std::ostream& out, const std::string& title, double end = 0) const;
     std::size_t marks() const { return marks_.size(); }
+    std::size_t inputs() const { return inputs_.size(); }
 
 private:
     struct Mark {

@@ -1,33 +1,76 @@
 #include "platform/settings_store.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 namespace ts {
 
+namespace {
+
+// A file descriptor closed when it goes out of scope.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release() { return std::exchange(fd, -1); }
+};
+
+// The whole file, or false when it cannot be read (it does not exist, most often).
+bool read_file(const std::string& path, std::string& text) {
+    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.fd < 0) return false;
+    text.clear();
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+bool write_all(int fd, const std::string& text) {
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {}
 
 std::optional<std::string> SettingsStore::load() {
     values_.clear();
+    changed_.clear();
     if (path_.empty()) return std::nullopt;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return std::nullopt;  // first launch
-    std::stringstream buf;
-    buf << in.rdbuf();
-    auto doc = nlohmann::json::parse(buf.str(), nullptr, false);
+    std::string text;
+    if (!read_file(path_, text)) return std::nullopt;  // first launch
+    auto doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
         return "settings file " + path_ + " is corrupt; using defaults";
     for (auto& [k, v] : doc.items()) {
         if (v.is_number_integer()) values_[k] = v.get<std::int64_t>();
         else if (v.is_string()) values_[k] = v.get<std::string>();
-        // Other values are not ours; they are dropped on the next write.
+        // Other values are not ours; a write keeps them as they are.
     }
     return std::nullopt;
 }
@@ -50,54 +93,89 @@ bool SettingsStore::has_key(std::string_view key) const { return values_.find(ke
 
 bool SettingsStore::set_int(std::string_view key, std::int64_t value) {
     values_[std::string(key)] = value;
+    changed_.emplace(key);
     if (on_set) on_set(key, std::to_string(value));
     return save();
 }
 
 bool SettingsStore::set_string(std::string_view key, std::string value) {
     values_[std::string(key)] = value;
+    changed_.emplace(key);
     if (on_set) on_set(key, value);
     return save();
 }
 
 bool SettingsStore::save() {
     if (path_.empty()) return true;
-    nlohmann::json doc = nlohmann::json::object();
-    for (const auto& [k, v] : values_) {
+    auto fail = [this](const std::string& what) {
+        last_error_ = what + ": " + std::strerror(errno);
+        return false;
+    };
+    // Held until this save is on disk: another process's read-merge-write waits for it.
+    const std::string lock_path = path_ + ".lock";
+    Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    const std::string cannot_lock = "cannot write " + path_ + " (its lock file " + lock_path + ")";
+    if (lock.fd < 0) return fail(cannot_lock);
+    while (::flock(lock.fd, LOCK_EX) != 0)
+        if (errno != EINTR) return fail(cannot_lock);
+
+    // What is there now, which another process may have written since this one loaded;
+    // when it is missing or corrupt, this store's values are all there is.
+    nlohmann::json doc;
+    std::string text;
+    bool merge = read_file(path_, text);
+    if (merge) {
+        doc = nlohmann::json::parse(text, nullptr, false);
+        merge = !doc.is_discarded() && doc.is_object();
+    }
+    if (!merge) doc = nlohmann::json::object();
+    auto put = [&](const std::string& k, const Stored& v) {
         if (auto* i = std::get_if<std::int64_t>(&v)) doc[k] = *i;
         else doc[k] = std::get<std::string>(v);
+    };
+    if (merge) {
+        for (const auto& k : changed_) put(k, values_.find(k)->second);
+    } else {
+        for (const auto& [k, v] : values_) put(k, v);
     }
-    const std::string text = doc.dump(2) + "\n";
-    const std::string tmp = path_ + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        last_error_ = "cannot write " + tmp + ": " + std::strerror(errno);
-        return false;
+    text = doc.dump(2) + "\n";
+
+    // A temporary file of this save's own, created here: O_EXCL never opens a file (or
+    // follows a link) that is already there.
+    std::random_device random;
+    std::string tmp;
+    Fd out(-1);
+    for (int attempt = 0; attempt < 64 && out.fd < 0; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+        tmp = path_ + suffix;
+        out.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (out.fd < 0 && errno != EEXIST) break;
     }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            last_error_ = "cannot write " + tmp + ": " + std::strerror(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!synced || !closed) {
-        last_error_ = "cannot flush " + tmp + ": " + std::strerror(errno);
+    if (out.fd < 0) return fail("cannot write a temporary file beside " + path_);
+    struct stat old{};
+    if (::stat(path_.c_str(), &old) == 0) (void)::fchmod(out.fd, old.st_mode & 07777);  // the file keeps its permissions
+    if (!write_all(out.fd, text) || ::fsync(out.fd) != 0) {
+        fail("cannot write " + tmp);
         ::unlink(tmp.c_str());
         return false;
     }
-    if (std::rename(tmp.c_str(), path_.c_str()) != 0) {
-        last_error_ = "cannot replace " + path_ + ": " + std::strerror(errno);
+    if (::close(out.release()) != 0) {
+        fail("cannot flush " + tmp);
         ::unlink(tmp.c_str());
         return false;
     }
+    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+        fail("cannot replace " + path_);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // The rename itself survives a crash once the folder is on disk.
+    const std::filesystem::path parent = std::filesystem::path(path_).parent_path();
+    Fd dir(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // EINVAL: a file system that has no sync for folders.
+    if (dir.fd < 0 || (::fsync(dir.fd) != 0 && errno != EINVAL)) return fail("cannot sync the folder of " + path_);
+    changed_.clear();
     last_error_.clear();
     return true;
 }

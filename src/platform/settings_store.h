@@ -1,12 +1,18 @@
 #pragma once
-// Persistent integers and texts under text keys, kept in a JSON file. Every change is
-// written at once and atomically (temporary file, flush, rename), so a crash leaves
-// either the old file or the new one. A missing file gives defaults; a corrupt one gives
-// defaults and a warning, and is replaced on the next write.
+// Persistent integers and texts under text keys, kept in a JSON file. A store reads the
+// file once, at load; every change is written at once, and only the keys this store
+// changed are written: under an advisory lock (FILE.lock beside it) the file is read
+// again, those keys are set on what it holds, and the result replaces it atomically
+// (a temporary file of its own in the same folder, synced, renamed over it, the folder
+// synced), so two processes sharing the file lose none of each other's keys and a
+// crash or a reader at any moment sees the old file or the new one, whole. A missing
+// file gives defaults; a corrupt one gives defaults and a warning, and is replaced on
+// the next write.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -37,10 +43,12 @@ public:
     const std::string& last_error() const { return last_error_; }
 
 private:
+    using Stored = std::variant<std::int64_t, std::string>;
     bool save();
 
     std::string path_;
-    std::map<std::string, std::variant<std::int64_t, std::string>, std::less<>> values_;
+    std::map<std::string, Stored, std::less<>> values_;
+    std::set<std::string, std::less<>> changed_;  // keys set since load(): what save() writes
     std::string last_error_;
 };
 

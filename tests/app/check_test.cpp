@@ -51,3 +51,53 @@ TEST(Check, BuildListsAndScripts) {
 
 }  // namespace
 }  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+TEST(Check, ABuildListHasEveryOneOfItsScenesLoadedEachFileOnce) {
+    const std::string good = R"({"objects": [{"name": "A"}]})";
+    struct Case {
+        const char* name;
+        std::string entries;  // the build list's "scenes"
+        std::string out;      // with @ for the folder; a line ending in ... begins so
+    } cases[] = {
+        {"a scene that does not parse", R"([{"index": 0, "name": "A", "file": "a.json"}, {"index": 1, "name": "Bad", "file": "bad.json"}])",
+         "@/bad.json: $.objects[1]: malformed JSON...\n"},
+        {"a scene with a fault", R"([{"index": 0, "name": "Faulty", "file": "faulty.json"}])",
+         "@/faulty.json: $.objects[0].components[0].Imag: unknown component type...\n"},
+        {"the list named as a scene", R"([{"index": 0, "name": "A", "file": "a.json"}, {"index": 1, "name": "List", "file": "build.json"}])",
+         "@/build.json: $.scenes[1].file: build.json is the build list itself, not a scene file\n"},
+        {"one file under two names", R"([{"index": 0, "name": "A", "file": "a.json"}, {"index": 1, "name": "Again", "file": "./a.json"},
+                                          {"index": 2, "name": "Linked", "file": "link.json"}])",
+         "@/build.json: $.scenes[1].file: ./a.json is the file that $.scenes[0] (A) names already\n"
+         "@/build.json: $.scenes[2].file: link.json is the file that $.scenes[0] (A) names already\n"},
+        {"every scene fine", R"([{"index": 0, "name": "A", "file": "a.json"}, {"index": 1, "name": "C", "file": "sub/c.json"}])", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("a.json", good);
+        std::filesystem::create_directories(dir.path("sub"));
+        dir.write("sub/c.json", good);
+        dir.write("bad.json", R"({"objects": [{"name": "A"} {"name": "B"}]})");
+        dir.write("faulty.json", R"({"objects": [{"name": "F", "components": [{"Imag": {}}]}]})");
+        std::filesystem::create_symlink(dir.path("a.json"), dir.path("link.json"));
+        const std::string build = dir.write("build.json", "{\"scenes\": " + c.entries + "}");
+        Outcome r = check({build});
+        std::string expected = c.out;
+        for (std::size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, dir.path(""));
+        for (std::size_t at; (at = expected.find("//")) != std::string::npos;) expected.replace(at, 2, "/");
+        std::istringstream got(r.out), want(expected);
+        for (std::string g, w; std::getline(want, w);) {
+            std::getline(got, g);
+            if (w.size() > 3 && w.compare(w.size() - 3, 3, "...") == 0) EXPECT_EQ(g.rfind(w.substr(0, w.size() - 3), 0), 0u) << g;
+            else EXPECT_EQ(g, w);
+        }
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(expected.begin(), expected.end(), '\n')) << r.out;
+        EXPECT_EQ(r.code, expected.empty() ? 0 : 1);
+    }
+}
+
+}  // namespace
+}  // namespace ts::testing

@@ -6,6 +6,7 @@
 
 #include "platform/json_value.h"
 #include "serve_support.h"
+#include "support/raw_http.h"
 
 namespace ts::testing {
 namespace {
@@ -299,8 +300,12 @@ TEST_F(Speech, SpokenLinesAreRenderedOnceWithTheTextNeverReadAsAnOption) {
         EXPECT_EQ(r->get_header_value("Content-Type"), "audio/wav");
         EXPECT_EQ(r->body.size(), 200u);
     }
-    EXPECT_EQ(read(dir.path("calls.txt")), "-v\nen\n-w\n" + dir.path("speech") + "/" + url.substr(12, 16) + ".tmp" +
-                                                std::to_string(::getpid()) + ".wav\n--\n-v xx --version\n");
+    // Rendered under a temporary name of its own beside the cached file.
+    const std::string calls = read(dir.path("calls.txt"));
+    const std::string tmp = dir.path("speech") + "/" + url.substr(12, 16) + ".";
+    EXPECT_EQ(calls.rfind("-v\nen\n-w\n" + tmp, 0), 0u) << calls;
+    EXPECT_EQ(calls.substr(calls.find(".wav\n")), ".wav\n--\n-v xx --version\n") << calls;
+    EXPECT_EQ(calls.find(".wav\n") - (9 + tmp.size()), 6u) << calls;  // six random characters
     EXPECT_EQ(client().Get("/api/speech/0123456789abcdef.wav")->status, 404);
     EXPECT_EQ(fs::status(dir.path("speech")).permissions(), fs::perms(0755));
 }
@@ -341,6 +346,113 @@ TEST(ServeStart, ProblemsStopItBeforeItListens) {
     bad_record.record = dir.path("no/such/dir/rec.play");
     EXPECT_NE(problem(bad_record).find("cannot write the record file"), std::string::npos);
     EXPECT_EQ(problem({}), "");
+}
+
+}  // namespace
+}  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+// A request from another site whose body is itself a request: when the refusal leaves
+// the body unread on a connection kept open, the body would be read as the next request.
+TEST_F(ServeApi, ARefusedRequestsBodyNeverPassesForTheNextRequest) {
+    const std::string inner = request("POST", "/api/touch", port, "Content-Type: application/json\r\n", R"({"kind":"click","path":"Canvas/Go"})");
+    struct Case {
+        const char* name;
+        std::string headers;
+        int status;
+    } cases[] = {
+        {"another site's origin", "Origin: http://evil.example\r\nContent-Type: text/plain\r\n", 403},
+        {"Host given twice", "Host: 127.0.0.1:" + std::to_string(port) + "\r\nContent-Type: text/plain\r\n", 400},
+        {"several ranges", "Range: bytes=0-1,2-3\r\nContent-Type: text/plain\r\n", 416},
+        {"a body too large", "Content-Type: text/plain\r\nTransfer-Encoding: chunked\r\n", 411},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection conn(port);
+        ASSERT_TRUE(conn.send(request("POST", "/api/touch", port, c.headers, inner)));
+        std::string got;
+        conn.receive(got, std::chrono::seconds(5), 1u << 20, [](const std::string&) { return false; });
+        EXPECT_EQ(status_of(got), c.status) << got;
+        EXPECT_EQ(got.find("HTTP/1.1", 1), std::string::npos) << "a second answer: " << got;
+        const std::string answered = session->answer(request("POST", "/api/touch", port, c.headers, inner));
+        EXPECT_EQ(status_of(answered), c.status) << answered;
+        EXPECT_EQ(answered.find("HTTP/1.1", 1), std::string::npos) << "a second answer: " << answered;
+    }
+    wait_time(session->game_time() + 0.1);
+    EXPECT_EQ(count("sound.play"), 0u) << "a touch inside a refused request reached the engine";
+}
+
+TEST_F(ServeApi, AHeaderThatDecidesHowARequestIsReadOrWhoSentItComesOnce) {
+    const std::string p = std::to_string(port);
+    const std::string touch = R"({"kind":"click","path":"Canvas/Go"})";
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"two lengths", "POST /api/touch HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nContent-Type: application/json\r\nContent-Length: 35\r\ncontent-length: 2\r\n\r\n" + touch, 400},
+        {"two equal lengths", "POST /api/touch HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nContent-Type: application/json\r\nContent-Length: 35\r\nContent-Length: 35\r\n\r\n" + touch, 400},
+        {"two hosts", "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nHOST: evil.example\r\n\r\n", 400},
+        {"two origins", "POST /api/touch HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nOrigin: http://127.0.0.1:" + p +
+                            "\r\nOrigin: http://evil.example\r\nContent-Type: application/json\r\nContent-Length: 35\r\n\r\n" + touch, 400},
+        {"ranges of a file", request("GET", "/index.html", port, "Range: bytes=0-0,1-1,2-2\r\n"), 416},
+        {"ranges of an answer", request("GET", "/api/scene", port, "Range: bytes=" + [] {
+             std::string r = "0-0";
+             for (int i = 0; i < 1500; ++i) r += ",0-0";
+             return r;
+         }() + "\r\n"), 416},
+        {"two range headers", request("GET", "/index.html", port, "Range: bytes=0-1\r\nRange: bytes=2-3\r\n"), 416},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection conn(port);
+        ASSERT_TRUE(conn.send(c.request));
+        const std::string got = conn.response();
+        EXPECT_EQ(status_of(got), c.status) << got;
+        EXPECT_NE(got.find("\"error\":"), std::string::npos) << got;
+        EXPECT_EQ(status_of(session->answer(c.request)), c.status);
+    }
+    wait_time(session->game_time() + 0.1);
+    EXPECT_EQ(count("sound.play"), 0u);
+}
+
+TEST_F(ServeApi, OneRangeOfAFileIsSentAndTheApiAnswersWhole) {
+    RawConnection file(port);
+    ASSERT_TRUE(file.send(request("GET", "/index.html", port, "Range: bytes=2-10\r\n")));
+    std::string got = file.response();
+    EXPECT_EQ(status_of(got), 206) << got;
+    EXPECT_EQ(got.substr(got.find("\r\n\r\n") + 4), "doctype h");
+    EXPECT_NE(got.find("Content-Range: bytes 2-10/"), std::string::npos);
+
+    const std::string whole = client().Get("/api/build")->body;
+    RawConnection api(port);
+    ASSERT_TRUE(api.send(request("GET", "/api/build", port, "Range: bytes=0-10\r\n")));
+    got = api.response();
+    EXPECT_EQ(status_of(got), 200) << got;
+    EXPECT_EQ(got.substr(got.find("\r\n\r\n") + 4), whole);
+    EXPECT_EQ(got.find("Content-Range"), std::string::npos);
+}
+
+TEST_F(ServeApi, AHeadIsReadInAFewSystemCallsNotAByteEach) {
+    // A head of 8 KiB and a body, in one send, then a second request on the same connection.
+    const std::string padding = "X-Padding: " + std::string(8000, 'p') + "\r\n";
+    const std::string body = R"({"kind":"click","path":"Canvas/Go"})";
+    RawConnection conn(port);
+    const std::uint64_t before = session->socket_reads();
+    ASSERT_TRUE(conn.send(request("POST", "/api/touch", port, "Content-Type: application/json\r\n" + padding, body) +
+                          request("GET", "/api/build", port, padding)));
+    std::string got;
+    conn.receive(got, std::chrono::seconds(5), 1u << 20, [](const std::string& s) {
+        const std::size_t second = s.find("HTTP/1.1", 1);
+        return second != std::string::npos && s.find("\"scenes\"", second) != std::string::npos;
+    });
+    EXPECT_EQ(status_of(got), 202) << got;
+    const std::size_t second = got.find("HTTP/1.1", 1);
+    ASSERT_NE(second, std::string::npos) << got;
+    EXPECT_EQ(status_of(std::string_view(got).substr(second)), 200);
+    EXPECT_LT(session->socket_reads() - before, 16u);
 }
 
 }  // namespace

@@ -153,6 +153,35 @@ std::string ranged_stream(std::mt19937& rng, int port) {
     return request("GET", "/api/events", port, "Range: " + std::string(ranges[rng() % std::size(ranges)]) + "\r\n");
 }
 
+std::string header_twice(std::mt19937& rng, int port) {
+    const std::string p = std::to_string(port);
+    std::string r = touch(port, kGood);
+    const std::size_t end = r.find("\r\n\r\n");
+    switch (rng() % 4) {
+        case 0: return r.insert(end, "\r\nContent-Length: 2");
+        case 1: return request("GET", "/api/state", port, "Host: evil.example\r\n");
+        case 2: return request("GET", "/api/state", port, "host: 127.0.0.1:" + p + "\r\n");
+        default: return r.insert(end, "\r\nOrigin: http://127.0.0.1:" + p + "\r\nOrigin: http://evil.example");
+    }
+}
+
+std::string several_ranges(std::mt19937& rng, int port) {
+    static const char* targets[] = {"/", "/index.html", "/api/scene", "/api/state", "/api/timeline.svg"};
+    std::string ranges = "bytes=0-0";
+    for (std::size_t i = 0, n = 1 + rng() % 2000; i < n; ++i) ranges += ",0-0";
+    const char* target = targets[rng() % std::size(targets)];
+    if (rng() % 4 == 0) return request("GET", target, port, "Range: bytes=0-1\r\nRange: bytes=2-3\r\n");
+    return request("GET", target, port, "Range: " + ranges + "\r\n");
+}
+
+// A refused request whose body is a good touch: on a connection kept open the body would
+// be read as the next request.
+std::string request_in_body(std::mt19937& rng, int port) {
+    const std::string inner = touch(port, kGood);
+    if (rng() % 2) return request("POST", "/api/touch", port, "Origin: http://evil.example\r\nContent-Type: text/plain\r\n", inner);
+    return request("POST", "/api/touch", port, "Content-Type: text/plain\r\nRange: bytes=0-1,2-3\r\n", inner);
+}
+
 std::string ad_members(std::mt19937& rng, int port) {
     return request("POST", "/api/ad/close", port, "Content-Type: application/json\r\n", rng() % 2 ? "[]" : R"({"x":1})");
 }
@@ -188,6 +217,9 @@ const std::vector<Hostile>& hostile_kinds() {
         {"long header", S::Whole, {400, 431}, long_header},
         {"advertisement close with members", S::Whole, {400}, ad_members},
         {"ranges of the event stream", S::Whole, {416}, ranged_stream},
+        {"a header given twice", S::Whole, {400}, header_twice},
+        {"several ranges", S::Whole, {416}, several_ranges},
+        {"a request in a refused request's body", S::Whole, {403, 416}, request_in_body},
         {"half-closed bad touch", S::HalfClosed, {400}, wrong_members},
         {"half-closed head", S::HalfClosed, {400}, cut_head},
         {"half-closed body", S::HalfClosed, {400}, cut_body},

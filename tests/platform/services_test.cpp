@@ -94,10 +94,11 @@ TEST_F(SettingsTest, AFailedWriteIsReportedAndLeavesTheOldFile) {
     SettingsStore s(path);
     s.load();
     ASSERT_TRUE(s.set_int("IsClosed", 1));
-    std::filesystem::create_directory(path + ".tmp");  // the temporary file cannot be made
+    std::filesystem::remove(path + ".lock");
+    std::filesystem::create_directory(path + ".lock");  // the write cannot be made
     EXPECT_FALSE(s.set_int("IsClosed", 2));
     EXPECT_NE(s.last_error(), "");
-    std::filesystem::remove(path + ".tmp");
+    std::filesystem::remove(path + ".lock");
     SettingsStore check(path);
     check.load();
     EXPECT_EQ(check.get_int("IsClosed"), 1);
