@@ -92,7 +92,8 @@ class Pic:
 
     def text(self):
         d = f'<defs>{"".join(self.defs)}</defs>' if self.defs else ''
-        return (f'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 {self.w} {self.h}" width="{self.w}" height="{self.h}">'
+        fit = ' preserveAspectRatio="none"' if getattr(self, 'stretch', False) else ''
+        return (f'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 {self.w} {self.h}" width="{self.w}" height="{self.h}"{fit}>'
                 f'{d}{"".join(self.body)}</svg>\n')
 
 
@@ -477,7 +478,9 @@ def torvane_extras():
 
 
 def led(name, color, off=False):
+    """A lens; it stretches to its object, so that a wide one is a visor."""
     p = Pic(40, 40)
+    p.stretch = True
     core = dark(color, 0.55) if off else color
     p.add(circle(20, 20, 18, fill=INK))
     p.add(circle(20, 20, 15, fill=p.rad([(0, light(core, 0.75)), (0.45, core), (1, dark(core, 0.5))], 0.4, 0.35)))
@@ -525,13 +528,14 @@ def lights():
     p.add(ellipse(540, 280, 560, 280, fill=p.rad([(0, '#ffffff', 0.8), (0.5, '#ffffff', 0.3), (1, '#ffffff', 0)])))
     p.add(path('M0 280 C300 200 780 360 1080 280', fill='none', stroke='#ffffff', stroke_width=14, opacity=0.6))
     save('PellixSetWave', p)
-    # A beam of cast-off light: rays around a hot core.
+    # Cast-off light: rays that start away from the middle and a ring of glow, so that
+    # the gadget it surrounds stays in sight.
     p = Pic(220, 360)
-    rays = ''.join(poly([(110, 180), (110 + 200 * math.cos(math.radians(a - 4)), 180 + 200 * math.sin(math.radians(a - 4))),
-                         (110 + 200 * math.cos(math.radians(a + 4)), 180 + 200 * math.sin(math.radians(a + 4)))],
-                        fill='#fff3b0', opacity=0.5) for a in range(0, 360, 30))
-    p.add(rays)
-    p.add(ellipse(110, 180, 100, 170, fill=p.rad([(0, '#ffffff', 0.95), (0.3, '#ffe27a', 0.7), (1, '#ffb000', 0)])))
+    for a in range(0, 360, 30):
+        c, s_ = math.cos(math.radians(a)), math.sin(math.radians(a))
+        p.add(line(110 + 60 * c, 180 + 60 * s_, 110 + 106 * c, 180 + 170 * s_, stroke='#fff3b0', stroke_width=7, opacity=0.6,
+                   stroke_linecap='round'))
+    p.add(ellipse(110, 180, 100, 170, fill=p.rad([(0, '#ffe27a', 0), (0.45, '#ffe27a', 0.05), (0.75, '#ffd24a', 0.5), (1, '#ffb000', 0)])))
     save('CastOffLight', p)
     # The kick's energy: a rising flame.
     p = Pic(300, 500)
@@ -649,8 +653,9 @@ def character_cards():
             p.add(rect(2, 2, w - 4, 196, 22, fill=c, stroke=INK, stroke_width=4))
             dark_body = '#101116' if name != 'CharacterDarkTorvane' else '#0a0a0c'
             p.add(rect(10, 10, w - 20, 180, 16, fill=p.lin([(0, '#22242d'), (1, dark_body)])))
-            p.add(group(icon(w / 2, 56, 70, c), opacity=0.9))
-            p.add(rect(10, 150, w - 20, 40, 0, fill=c, opacity=0.25))
+            # The name goes in the middle; the mark sits in the band at the foot.
+            p.add(rect(10, 148, w - 20, 42, 0, fill=c, opacity=0.3))
+            p.add(group(icon(w / 2, 170, 36, c), opacity=0.95))
             save(f'{name}_{w}', p)
 
 
@@ -832,22 +837,29 @@ def vespral():
         p.add(circle(150, 150, 140, fill='none', stroke=c, stroke_width=10, opacity=0.6, stroke_dasharray='30 16'))
         p.add(circle(150, 150, 146, fill=p.rad([(0.6, c, 0), (0.9, c, 0.35), (1, c, 0)])))
         save(name, p)
-    p = Pic(140, 120)
-    p.add(path('M130 100 C110 40 60 4 14 10 C4 40 40 90 130 100 Z', fill=p.lin([(0, '#ffffff', 0.7), (1, '#bfe9ff', 0.35)], 0, 0, 1, 1),
-               stroke='#8fb8d0', stroke_width=3))
-    for i in range(3):
-        p.add(path(f'M128 98 Q{70 - i * 10} {60 - i * 14} {20 + i * 10} {14 + i * 8}', fill='none', stroke='#8fb8d0', stroke_width=2, opacity=0.7))
-    save('VespralFlyWing', p)
+    # Flying wings, a left and a mirrored right one: their roots at the inner foot.
+    for name, flip in (('VespralFlyWing', False), ('VespralFlyWingR', True)):
+        p = Pic(140, 120)
+        body = [path('M130 100 C110 40 60 4 14 10 C4 40 40 90 130 100 Z', fill=p.lin([(0, '#ffffff', 0.7), (1, '#bfe9ff', 0.35)], 0, 0, 1, 1),
+                     stroke='#8fb8d0', stroke_width=3)]
+        for i in range(3):
+            body.append(path(f'M128 98 Q{70 - i * 10} {60 - i * 14} {20 + i * 10} {14 + i * 8}', fill='none', stroke='#8fb8d0',
+                             stroke_width=2, opacity=0.7))
+        p.add(group(body, transform='translate(140 0) scale(-1 1)' if flip else None))
+        save(name, p)
     p = Pic(80, 60)
     p.add(rect(6, 8, 68, 44, 14, fill=p.lin([(0, '#ffd54a'), (1, '#9a6a00')]), stroke=INK, stroke_width=4))
     p.add(circle(40, 30, 10, fill='#2a2a30', stroke=INK, stroke_width=3))
     save('VespralJoint', p)
-    # The wrist wing: a wing-shaped key under the gadget.
+    # The wrist wing: the gadget's folded wings, clear enough to show its body, with a
+    # dark middle for the label.
     p = Pic(300, 120)
-    p.add(path('M10 60 C40 10 120 6 150 28 C180 6 260 10 290 60 C260 110 180 114 150 92 C120 114 40 110 10 60 Z',
-               fill=p.lin([(0, '#ffe680'), (0.5, '#f3c21b'), (1, '#9a7000')]), stroke=INK, stroke_width=5))
-    p.add(path('M30 58 C60 30 110 26 146 40 M270 58 C240 30 190 26 154 40', fill='none', stroke='#ffffff', stroke_width=4, opacity=0.35))
-    p.add(ellipse(150, 62, 70, 30, fill='#15151a', opacity=0.55))
+    for sx in (1, -1):
+        t = None if sx == 1 else 'translate(300 0) scale(-1 1)'
+        p.add(group([path('M150 60 C120 14 50 4 10 30 C0 60 40 100 150 74 Z', fill=p.lin([(0, '#fff3b8', 0.75), (1, '#f3c21b', 0.45)], 0, 0, 1, 1),
+                          stroke='#9a7000', stroke_width=4),
+                     path('M148 62 Q90 30 24 30 M148 66 Q90 56 30 66', fill='none', stroke='#9a7000', stroke_width=2, opacity=0.7)], transform=t))
+    p.add(rect(92, 38, 116, 46, 23, fill='#15151a', opacity=0.7))
     save('VespralWing', p)
     p = Pic(60, 300)
     p.add(rect(24, 0, 12, 300, 6, fill=p.lin([(0, '#fff6c0'), (1, '#ffc400')], 0, 0, 1, 0)))
