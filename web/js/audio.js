@@ -11,7 +11,7 @@
 // `peak()` over the last 0.7 s. `started` lists what was started.
 
 const ATTACK = 0.005, RELEASE = 0.02, LEVEL = 0.5;
-const EFFECTS_LEVEL = 0.6, VOICE_LEVEL = 1.0, DUCKED = 0.55;  // ducked: a part of EFFECTS_LEVEL
+const EFFECTS_LEVEL = 0.5, VOICE_LEVEL = 1.25, DUCKED = 0.55;  // ducked: a part of EFFECTS_LEVEL
 const CEILING = 0.95;  // the most the output ever reaches, full scale being 1
 
 // Deterministic white noise, so a clip sounds the same every time it is rendered.

@@ -1,8 +1,9 @@
 // Draws a scene: one positioned element per scene object, nested as the tree is, in the
 // scene's 1080 x 1920 units (the stage is scaled to the phone as a whole). Each object
 // element holds a motion wrapper (animation-state stand-ins move it and its children),
-// a face (the image's stand-in sprite and tint), a text, and effects (particles,
-// lightning bolts). Only objects whose image catches touches take the pointer.
+// a face (the image's sprite: its picture when it has one, else its stand-in shape, and
+// its tint), a text, and effects (particles, lightning bolts). Only objects whose image
+// catches touches take the pointer.
 
 const SVG = 'http://www.w3.org/2000/svg';
 
