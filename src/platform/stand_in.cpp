@@ -116,7 +116,8 @@ std::optional<Value> group(const Value& v, const JsonPath& at, std::string_view 
     }
     for (const auto& [k, x] : v.as_map()) {
         if (filter && k == "type") continue;
-        if (std::none_of(members.begin(), members.end(), [&](const Member& m) { return m.key == k; })) {
+        const std::string& key = k;  // a structured binding cannot be captured everywhere yet
+        if (std::none_of(members.begin(), members.end(), [&](const Member& m) { return m.key == key; })) {
             error(at.member(k), "unknown key \"" + k + "\" in " + std::string(what));
             ok = false;
         }
@@ -181,7 +182,8 @@ std::optional<Value> layer(const Value& v, const JsonPath& at, double length, co
                                        {"drive", kUnit, "", 0, false}}};
     static constexpr std::array<std::string_view, 5> kGroups{"filter", "tremolo", "vibrato", "repeat", "wave"};
     for (const auto& [k, x] : v.as_map()) {
-        const bool known = std::any_of(plain.begin(), plain.end(), [&](const Plain& p) { return p.key == k; }) ||
+        const std::string& key = k;
+        const bool known = std::any_of(plain.begin(), plain.end(), [&](const Plain& p) { return p.key == key; }) ||
                            std::find(kGroups.begin(), kGroups.end(), k) != kGroups.end();
         if (!known) {
             error(at.member(k), "unknown key \"" + k + "\" in a layer");
