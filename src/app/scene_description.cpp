@@ -1,11 +1,29 @@
 #include "app/scene_description.h"
 
+#include <cctype>
+
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
 
 namespace ts::app {
 
 namespace {
+
+// A relative file path as a URL path: every byte but unreserved ones and '/' escaped.
+std::string url_path(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
 
 Value describe_component(const Component& c) {
     ValueMap m{{"type", std::string(c.type_name())}};
@@ -54,6 +72,9 @@ Value describe_scene(Engine& engine, const SpeechUrl& speech_url) {
                 if (!a->stand_in().find("length")) m.emplace_back("length", clip->length());
                 clips.push_back(std::move(m));
             } else {
+                // Pictures are served from the scenes folder (docs/serve-api.md).
+                if (const Value* image = a->stand_in().find("image"); image && image->is_string())
+                    m.emplace_back("url", "/scenes/" + url_path(image->as_string()));
                 sprites.push_back(std::move(m));
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 // What the page draws a scene from: its assets with their stand-ins (sprites: shape,
-// colour, label; clips: tone, chirp, noise or a spoken line), and its object tree with
+// colour, label, and the address of a picture; clips: tone, chirp, noise, a synth recipe
+// or a spoken line), and its object tree with
 // each object's layout, own shown flag and the engine elements on it with their field
 // values (animation states with their stand-in motions). Game components are named
 // only: the page never calls them, it sends touches.

@@ -21,9 +21,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app/serve.h"
 #include "app/serve_hub.h"
@@ -80,6 +82,24 @@ const char* mime_for(const fs::path& p) {
     for (const auto& [e, m] : types)
         if (ext == e) return m;
     return nullptr;
+}
+
+// The steps of a request path ("/a/b.svg", percent-decoded once), or none when one is
+// empty or starts with a dot ("..", ".", hidden files, "//") or the path holds a NUL or
+// a backslash.
+std::optional<std::vector<std::string_view>> plain_steps(std::string_view rel) {
+    if (rel.empty() || rel.front() != '/' || rel.find('\0') != std::string_view::npos || rel.find('\\') != std::string_view::npos)
+        return std::nullopt;
+    std::vector<std::string_view> steps;
+    std::string_view rest = rel.substr(1);
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        std::string_view step = rest.substr(0, slash);
+        if (step.empty() || step.front() == '.') return std::nullopt;
+        steps.push_back(step);
+        rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+    }
+    return steps;
 }
 
 // Folders and files in web/ that belong to its tests and tools, not to the page.
@@ -581,6 +601,7 @@ struct ServeSession::Impl {
 
     ServeOptions options;
     fs::path web_root;  // canonical
+    fs::path scenes_root;  // canonical; sprites' pictures are served from it
     std::unique_ptr<ServedEngine> engine;
     std::unique_ptr<SpeechCache> speech;
     Server server;
@@ -604,6 +625,7 @@ struct ServeSession::Impl {
     void routes();
     bool allowed_host(const httplib::Request& req) const;
     void serve_static(const httplib::Request& req, httplib::Response& res) const;
+    void serve_scene_picture(const httplib::Request& req, httplib::Response& res) const;
     void touch(const httplib::Request& req, httplib::Response& res);
     void ad_close(const httplib::Request& req, httplib::Response& res);
     void events(const httplib::Request& req, httplib::Response& res);
@@ -628,6 +650,8 @@ std::string ServeSession::open() {
     s.web_root = fs::canonical(web, ec);
     if (ec || !fs::is_regular_file(s.web_root / "index.html", ec))
         return "no page in " + web.string() + " (a folder with index.html; give it with --web)";
+    s.scenes_root = fs::canonical(s.options.scenes, ec);
+    if (ec) s.scenes_root.clear();
     s.speech = std::make_unique<SpeechCache>(s.options.speech_cache.empty() ? default_speech_cache_dir() : s.options.speech_cache,
                                              s.options.speech_program);
     s.engine = std::make_unique<ServedEngine>(s.options);
@@ -771,26 +795,40 @@ void ServeSession::Impl::routes() {
     server.Post("/api/ad/close", [this](const httplib::Request& req, httplib::Response& res) { ad_close(req, res); });
     server.Get("/api/.*", [](const httplib::Request&, httplib::Response& res) { json_error(res, 404, "no such API"); });
     server.Post(".*", [](const httplib::Request&, httplib::Response& res) { json_error(res, 404, "no such API"); });
+    server.Get("/scenes/.*", [this](const httplib::Request& req, httplib::Response& res) { serve_scene_picture(req, res); });
     server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve_static(req, res); });
+}
+
+void ServeSession::Impl::serve_scene_picture(const httplib::Request& req, httplib::Response& res) const {
+    // Only the pictures that sprites name: never the scene files or anything beside them.
+    const std::string rel = req.path.substr(std::string_view("/scenes").size());
+    const auto steps = plain_steps(rel);
+    if (!steps || steps->empty() || rel.back() == '/') return json_error(res, 404, "not found");
+    std::error_code ec;
+    const fs::path file = fs::canonical(scenes_root / fs::path(rel.substr(1)), ec);
+    const std::string root = scenes_root.string() + "/";
+    if (ec || scenes_root.empty() || file.string().compare(0, root.size(), root) != 0) return json_error(res, 404, "not found");
+    const std::string ext = file.extension().string();
+    if ((ext != ".svg" && ext != ".png") || !fs::is_regular_file(file, ec) || fs::file_size(file, ec) > kMaxStaticFile)
+        return json_error(res, 404, "not found");
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream body;
+    body << in.rdbuf();
+    if (!in) return json_error(res, 404, "not found");
+    res.set_content(std::move(body).str(), mime_for(file));
+    res.set_header("Cache-Control", "no-cache");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    // A picture opened on its own runs nothing.
+    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
 }
 
 void ServeSession::Impl::serve_static(const httplib::Request& req, httplib::Response& res) const {
     // req.path is percent-decoded once; every step is checked on that text, and the
     // file's canonical path (symbolic links resolved) must lie inside the page's folder.
     std::string rel = req.path;
-    if (rel.empty() || rel.front() != '/' || rel.find('\0') != std::string::npos || rel.find('\\') != std::string::npos)
-        return json_error(res, 404, "not found");
     if (rel == "/") rel = "/index.html";
-    std::vector<std::string_view> steps;
-    std::string_view rest = std::string_view(rel).substr(1);
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        std::string_view step = rest.substr(0, slash);
-        if (step.empty() || step.front() == '.') return json_error(res, 404, "not found");  // "..", ".", hidden files, "//"
-        steps.push_back(step);
-        rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
-    }
-    if (steps.empty() || private_name(steps.front()) || rel.back() == '/') return json_error(res, 404, "not found");
+    const auto steps = plain_steps(rel);
+    if (!steps || steps->empty() || private_name(steps->front()) || rel.back() == '/') return json_error(res, 404, "not found");
     std::error_code ec;
     const fs::path file = fs::canonical(web_root / fs::path(rel.substr(1)), ec);
     if (ec) return json_error(res, 404, "not found");

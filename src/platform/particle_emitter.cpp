@@ -7,6 +7,7 @@ namespace ts {
 void ParticleEmitter::bind(Binder<ParticleEmitter>& b) {
     b.field("startLifetime", &ParticleEmitter::startLifetime);
     b.field("simulationSpeed", &ParticleEmitter::simulationSpeed);
+    b.field("loop", &ParticleEmitter::loop);
     b.operation("Play", &ParticleEmitter::Play);
     b.operation("Stop", &ParticleEmitter::Stop);
 }

@@ -9,6 +9,8 @@ class ParticleEmitter : public Component {
 public:
     float startLifetime = 5;
     float simulationSpeed = 1;
+    // A looping emitter keeps emitting while it plays; one that does not, bursts once per play.
+    bool loop = true;
 
     void play();
     void stop();

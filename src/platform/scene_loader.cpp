@@ -22,6 +22,7 @@
 #include "platform/slider.h"
 #include "platform/sound_source.h"
 #include "platform/sprite_renderer.h"
+#include "platform/stand_in.h"
 #include "platform/text.h"
 
 namespace ts {
@@ -179,6 +180,10 @@ private:
     }
 
     // ---- assets ----
+    StandInError stand_in_error() {
+        return [this](const JsonPath& at, std::string message) { error(at, std::move(message)); };
+    }
+
     void load_assets(const Value& v, const JsonPath& at) {
         if (!v.is_map()) {
             error(at, "expected an object with \"sprites\" and \"clips\" lists, got " + std::string(v.kind_name()));
@@ -236,9 +241,10 @@ private:
         }
         std::string name = asset_name(v, at);
         if (name.empty()) return;
-        static constexpr std::array<std::string_view, 4> keys{"name", "shape", "color", "label"};
+        static constexpr std::array<std::string_view, 5> keys{"name", "shape", "color", "label", "image"};
         static constexpr std::array<std::string_view, 8> shapes{"rect", "rounded", "circle", "ellipse", "triangle", "diamond", "star", "ring"};
         Value shape = "rect", color = ValueList{1.0, 1.0, 1.0, 1.0}, label = "";
+        std::optional<std::string> image;
         bool ok = true;
         for (const auto& [k, x] : v.as_map()) {
             const JsonPath kat = at.member(k);
@@ -265,13 +271,18 @@ private:
                 } else {
                     label = x;
                 }
+            } else if (k == "image") {
+                image = sprite_image(x, kat, std::filesystem::path(file_).parent_path(), stand_in_error());
+                ok = ok && image;
             } else {
                 error(kat, "unknown key \"" + k + "\" in a sprite" + suggestion(k, keys));
                 ok = false;
             }
         }
         if (!ok) return;
-        Asset& a = scene_->add_asset<Sprite>(name, Value(ValueMap{{"shape", shape}, {"color", color}, {"label", label}}));
+        ValueMap look{{"shape", shape}, {"color", color}, {"label", label}};
+        if (image) look.emplace_back("image", *image);
+        Asset& a = scene_->add_asset<Sprite>(name, Value(std::move(look)));
         resolver_.assets.emplace(std::move(name), &a);
     }
 
@@ -282,11 +293,11 @@ private:
         }
         std::string name = asset_name(v, at);
         if (name.empty()) return;
-        static constexpr std::array<std::string_view, 8> keys{"name", "sound", "length", "frequency", "from", "to", "text", "voice"};
-        static constexpr std::array<std::string_view, 4> sounds{"tone", "chirp", "noise", "speech"};
+        static constexpr std::array<std::string_view, 9> keys{"name", "sound", "length", "frequency", "from", "to", "text", "voice", "layers"};
+        static constexpr std::array<std::string_view, 5> sounds{"tone", "chirp", "noise", "speech", "synth"};
         const Value* sound = v.find("sound");
         if (!sound || !sound->is_string() || std::find(sounds.begin(), sounds.end(), sound->as_string()) == sounds.end()) {
-            error(sound ? at.member("sound") : at, "a clip needs \"sound\": one of tone, chirp, noise, speech" +
+            error(sound ? at.member("sound") : at, "a clip needs \"sound\": one of tone, chirp, noise, speech, synth" +
                                                        std::string(sound && sound->is_string() ? suggestion(sound->as_string(), sounds) : ""));
             return;
         }
@@ -301,6 +312,7 @@ private:
             if (kind == "tone") return k == "frequency";
             if (kind == "chirp") return k == "from" || k == "to";
             if (kind == "speech") return k == "text" || k == "voice";
+            if (kind == "synth") return k == "layers";
             return false;
         };
         for (const auto& [k, x] : v.as_map()) {
@@ -317,6 +329,8 @@ private:
                 } else {
                     length = x.as_number();
                 }
+            } else if (k == "layers") {
+                continue;  // checked below, against the clip's length
             } else if (k == "frequency" || k == "from" || k == "to") {
                 if (!finite_number(x) || x.as_number() < 20 || x.as_number() > 20000) {
                     error(kat, k + " is a number of hertz from 20 to 20000");
@@ -352,6 +366,16 @@ private:
             }
             fill("voice", "en");
             if (!v.find("length")) length = 0.3 + 0.065 * static_cast<double>(v.find("text")->as_string().size());
+        }
+        if (kind == "synth") {
+            const Value* layers = v.find("layers");
+            if (!layers) {
+                error(at, "a synth clip needs \"layers\", a list of the sounds it mixes");
+                return;
+            }
+            auto checked = synth_layers(*layers, at.member("layers"), length, stand_in_error());
+            if (!checked) return;
+            out.emplace_back("layers", std::move(*checked));
         }
         out.emplace_back("length", length);
         Asset& a = scene_->add_asset<Clip>(name, length, Value(std::move(out)));

@@ -1,4 +1,9 @@
 // Scene files: what a good file builds, and the one error line of each kind of bad file.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "app_support.h"
 #include "platform/animation_player.h"
 #include "platform/button.h"
@@ -108,7 +113,42 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"asset twice", scene_with("", "", "{\"sprites\": [{\"name\": \"X\"}], \"clips\": [{\"name\": \"X\", \"sound\": \"noise\"}]}"),
                 "bad.json: $.assets.clips[0].name: asset \"X\" is declared twice"},
         BadFile{"clip sound", scene_with("", "", "{\"clips\": [{\"name\": \"X\", \"sound\": \"beep\"}]}"),
-                "bad.json: $.assets.clips[0].sound: a clip needs \"sound\": one of tone, chirp, noise, speech"},
+                "bad.json: $.assets.clips[0].sound: a clip needs \"sound\": one of tone, chirp, noise, speech, synth"},
+        BadFile{"synth without layers", scene_with("", "", "{\"clips\": [{\"name\": \"X\", \"sound\": \"synth\"}]}"),
+                "bad.json: $.assets.clips[0]: a synth clip needs \"layers\", a list of the sounds it mixes"},
+        BadFile{"synth wave", scene_with("", "", "{\"clips\": [{\"name\": \"X\", \"sound\": \"synth\", \"layers\": [{\"wave\": \"sin\"}]}]}"),
+                "bad.json: $.assets.clips[0].layers[0].wave: a layer needs \"wave\": one of sine, triangle, square, sawtooth, noise"},
+        BadFile{"noise has no pitch",
+                scene_with("", "", "{\"clips\": [{\"name\": \"X\", \"sound\": \"synth\", \"layers\": [{\"wave\": \"noise\", \"from\": 300}]}]}"),
+                "bad.json: $.assets.clips[0].layers[0].from: a noise layer has no pitch and takes no \"from\" (shape it with \"filter\")"},
+        BadFile{"layer starts after the clip",
+                scene_with("", "", "{\"clips\": [{\"name\": \"X\", \"sound\": \"synth\", \"length\": 0.5, \"layers\": [{\"wave\": \"sine\", \"start\": 0.5}]}]}"),
+                "bad.json: $.assets.clips[0].layers[0].start: start is a number of seconds from 0 to below the clip's length"},
+        BadFile{"layer gain", scene_with("", "", "{\"clips\": [{\"name\": \"X\", \"sound\": \"synth\", \"layers\": [{\"wave\": \"sine\", \"gain\": 2}]}]}"),
+                "bad.json: $.assets.clips[0].layers[0].gain: gain is a number from 0 to 1"},
+        BadFile{"filter type",
+                scene_with("", "", "{\"clips\": [{\"name\": \"X\", \"sound\": \"synth\", \"layers\": [{\"wave\": \"noise\", \"filter\": {\"type\": \"notch\", \"from\": 300}}]}]}"),
+                "bad.json: $.assets.clips[0].layers[0].filter.type: a filter's type is one of lowpass, highpass, bandpass"},
+        BadFile{"repeats beyond the bound",
+                scene_with("", "", "{\"clips\": [{\"name\": \"X\", \"sound\": \"synth\", \"layers\": [{\"wave\": \"sine\", \"repeat\": {\"every\": 0.01, \"times\": 65}}]}]}"),
+                "bad.json: $.assets.clips[0].layers[0].repeat.times: times is a number from 1 to 64 (a whole number)"},
+        BadFile{"layers beyond the bound",
+                scene_with("", "", "{\"clips\": [{\"name\": \"X\", \"sound\": \"synth\", \"layers\": [" + [] {
+                    std::string l = "{\"wave\": \"sine\"}";
+                    for (int i = 0; i < 16; ++i) l += ", {\"wave\": \"sine\"}";
+                    return l;
+                }() + "]}]}"),
+                "bad.json: $.assets.clips[0].layers: layers is a list of 1 to 16 layers"},
+        BadFile{"picture missing", scene_with("", "", "{\"sprites\": [{\"name\": \"X\", \"image\": \"art/none.svg\"}]}"),
+                "bad.json: $.assets.sprites[0].image: no picture file at art/none.svg"},
+        BadFile{"picture outside the folder", scene_with("", "", "{\"sprites\": [{\"name\": \"X\", \"image\": \"art/../../x.svg\"}]}"),
+                "bad.json: $.assets.sprites[0].image: image \"art/../../x.svg\" leaves the scene's folder or names a hidden file: give a "
+                "path like \"art/body.svg\" inside it"},
+        BadFile{"picture by an absolute path", scene_with("", "", "{\"sprites\": [{\"name\": \"X\", \"image\": \"/etc/x.svg\"}]}"),
+                "bad.json: $.assets.sprites[0].image: image \"/etc/x.svg\" leaves the scene's folder or names a hidden file: give a path "
+                "like \"art/body.svg\" inside it"},
+        BadFile{"picture of another kind", scene_with("", "", "{\"sprites\": [{\"name\": \"X\", \"image\": \"art/x.gif\"}]}"),
+                "bad.json: $.assets.sprites[0].image: image \"art/x.gif\" is not an .svg or .png file"},
         BadFile{"clip key of another sound", scene_with("", "", "{\"clips\": [{\"name\": \"X\", \"sound\": \"tone\", \"text\": \"hi\"}]}"),
                 "bad.json: $.assets.clips[0].text: a tone clip takes no \"text\""},
         BadFile{"sprite shape", scene_with("", "", "{\"sprites\": [{\"name\": \"X\", \"shape\": \"circel\"}]}"),
@@ -187,6 +227,45 @@ TEST(Loader, BuildsObjectsComponentsFieldsAndAssets) {
     EXPECT_EQ(hi->stand_in().find("text")->as_string(), "Hello");
     EXPECT_NEAR(static_cast<const Clip*>(hi)->length(), 0.3 + 0.065 * 5, 1e-9);
     EXPECT_EQ(*s.find_asset("Dot")->stand_in().find("color"), (Value(ValueList{1.0, 0.0, 0.0, 1.0})));
+}
+
+// A sprite's picture is found beside the scene file, and a link may not lead out of its
+// folder; a synth clip's layers come with every default filled in.
+TEST(Loader, PicturesBesideTheSceneAndSynthLayersWithTheirDefaults) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("toysim-loader-pictures-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "scenes" / "art");
+    std::ofstream(dir / "scenes" / "art" / "dot.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+    std::ofstream(dir / "outside.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+    fs::create_symlink(dir / "outside.svg", dir / "scenes" / "art" / "out.svg");
+    // A scene's handles belong to its engine: the engine outlives every result.
+    Engine engine;
+    auto load = [&](const std::string& image) {
+        const std::string file = (dir / "scenes" / "s.json").string();
+        std::ofstream(file) << scene_with("", "", R"({"sprites": [{"name": "Dot", "image": ")" + image + R"("}],
+            "clips": [{"name": "Set", "sound": "synth", "length": 0.2, "layers": [
+              {"wave": "square", "from": 2000, "filter": {"type": "lowpass", "from": 3000}},
+              {"wave": "noise", "start": 0.05, "repeat": {"every": 0.05, "times": 3}}]}]})");
+        return build_scene_from_file(engine, file, "S");
+    };
+    SceneLoadResult good = load("art/dot.svg");
+    ASSERT_TRUE(good.ok()) << good.error();
+    EXPECT_EQ(*good.scene->find_asset("Dot")->stand_in().find("image"), Value("art/dot.svg"));
+    const Value& layers = *good.scene->find_asset("Set")->stand_in().find("layers");
+    ASSERT_EQ(layers.as_list().size(), 2u);
+    EXPECT_EQ(layers.as_list()[0],
+              (Value(ValueMap{{"wave", "square"}, {"from", 2000.0}, {"to", 2000.0}, {"gain", 0.5}, {"start", 0.0}, {"length", 0.2},
+                              {"attack", 0.005}, {"decay", 0.0}, {"sustain", 1.0}, {"release", 0.02}, {"drive", 0.0},
+                              {"filter", ValueMap{{"type", "lowpass"}, {"from", 3000.0}, {"to", 3000.0}, {"q", 1.0}}}})));
+    EXPECT_EQ(layers.as_list()[1].find("from"), nullptr) << "noise has no pitch";
+    EXPECT_NEAR(layers.as_list()[1].find("length")->as_number(), 0.15, 1e-9) << "a layer runs to the clip's end";
+    EXPECT_EQ(*layers.as_list()[1].find("repeat"), (Value(ValueMap{{"every", 0.05}, {"times", std::int64_t{3}}})));
+
+    SceneLoadResult out = load("art/out.svg");
+    EXPECT_EQ(out.error(), (dir / "scenes" / "s.json").string() +
+                               ": $.assets.sprites[0].image: image \"art/out.svg\" leads out of the scene's folder through a link");
+    fs::remove_all(dir);
 }
 
 // A null reference is allowed; it faults only when used, and only that operation stops.

@@ -266,6 +266,35 @@ TEST_F(ServeApi, DescribesTheBuildListAndTheScene) {
               R"([{"name":"Default"},{"name":"On","motion":{"kind":"blink","duration":0.5,"loop":false,"times":1}}])");
 }
 
+// Sprites' pictures come from the scenes folder, and nothing else of it does.
+TEST_F(Served, PicturesComeFromTheScenesFolderAndNothingElseOfIt) {
+    fs::create_directories(dir.path("scenes/art"));
+    dir.write("scenes/art/key face.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"/>");
+    dir.write("scenes/art/notes.txt", "notes");
+    dir.write("secret.svg", "<svg>secret</svg>");
+    fs::create_symlink(dir.path("secret.svg"), dir.path("scenes/art/link.svg"));
+    const std::string scene = R"({"assets": {"sprites": [{"name": "Key", "shape": "rounded", "image": "art/key face.svg"}]},
+                                 "objects": [{"name": "Canvas", "components": [{"Image": {"sprite": "Key"}}]}]})";
+    serve({{"main.json", scene}, {"build.json", kBuild}});
+    auto described = parse_json(client().Get("/api/scene")->body);
+    ASSERT_TRUE(described);
+    const Value& sprite = described->find("assets")->find("sprites")->as_list().at(0);
+    EXPECT_EQ(*sprite.find("image"), Value("art/key face.svg"));
+    ASSERT_EQ(*sprite.find("url"), Value("/scenes/art/key%20face.svg"));
+    auto picture = client().Get("/scenes/art/key%20face.svg");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/svg+xml");
+    EXPECT_NE(picture->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
+    for (const char* p : {"/scenes/main.json", "/scenes/build.json", "/scenes/art/notes.txt", "/scenes/art/link.svg", "/scenes/../secret.svg",
+                          "/scenes/%2e%2e/secret.svg", "/scenes/art/..%2f..%2fsecret.svg", "/scenes/", "/scenes/art/", "/scenes//art/key%20face.svg"}) {
+        auto r = client().Get(p);
+        ASSERT_TRUE(r) << p;
+        EXPECT_EQ(r->status, 404) << p;
+        EXPECT_EQ(r->body.find("secret"), std::string::npos) << p;
+    }
+}
+
 class Speech : public Served {
 protected:
     // A stand-in for espeak-ng that writes its arguments and a small WAV file.

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app_support.h"
+#include "platform/button.h"
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
 #include "platform/script.h"
@@ -50,6 +51,28 @@ TEST_F(ShippedScenes, LoadWithoutFaultsAndTheBuildListNamesThemAll) {
     }
     for (const auto& file : shipped(".json"))
         EXPECT_NE(build.list.by_path(file.string()), nullptr) << file << " is not in the build list";
+}
+
+// No dead ends: every scene but the menu has a control that loads the menu.
+TEST_F(ShippedScenes, EverySceneButTheMenuHasAControlBackToIt) {
+    BuildListResult build = load_build_list((scenes_dir() / "build.json").string());
+    ASSERT_TRUE(build.ok()) << build.issues.front().line();
+    const BuildEntry* menu = build.list.by_name("Menu");
+    ASSERT_NE(menu, nullptr);
+    for (const auto& entry : build.list.scenes) {
+        if (entry.name == menu->name) continue;
+        Engine engine;
+        SceneLoadResult r = build_scene_from_file(engine, entry.path, entry.name);
+        ASSERT_TRUE(r.ok()) << r.error();
+        bool back = false;
+        r.scene->for_each_object([&](Object& o) {
+            if (auto* b = o.find_component<Button>())
+                for (const auto& c : b->onClick.calls())
+                    back = back || (c.operation->name == "LoadSceneByName" && c.argument == Value(menu->name)) ||
+                           (c.operation->name == "LoadSceneByIndex" && c.argument == Value(menu->index));
+        });
+        EXPECT_TRUE(back) << entry.name << " has no way back to the menu";
+    }
 }
 
 // An object or asset that one field of a game component refers to is named after

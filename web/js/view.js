@@ -1,8 +1,9 @@
 // Draws a scene: one positioned element per scene object, nested as the tree is, in the
 // scene's 1080 x 1920 units (the stage is scaled to the phone as a whole). Each object
 // element holds a motion wrapper (animation-state stand-ins move it and its children),
-// a face (the image's stand-in sprite and tint), a text, and effects (particles,
-// lightning bolts). Only objects whose image catches touches take the pointer.
+// a face (the image's sprite: its picture when it has one, else its stand-in shape, and
+// its tint), a text, and effects (particles, lightning bolts). Only objects whose image
+// catches touches take the pointer.
 
 const SVG = 'http://www.w3.org/2000/svg';
 
@@ -10,6 +11,45 @@ function css(color, fallback = [1, 1, 1, 1]) {
   const c = Array.isArray(color) ? color : fallback;
   const ch = i => Math.round(Math.min(1, Math.max(0, c[i] ?? 1)) * 255);
   return `rgba(${ch(0)}, ${ch(1)}, ${ch(2)}, ${Math.min(1, Math.max(0, c[3] ?? 1))})`;
+}
+
+// Tints of pictures: one SVG colour-matrix filter per tint colour, made when first asked
+// for. Multiplying in sRGB matches how a shape's fill is tinted. At most kMaxTints are
+// kept; the oldest is dropped first (a scene has a handful).
+const kMaxTints = 256;
+const tints = new Map();  // key -> filter element
+function tintFilter(color) {
+  const c = [0, 1, 2, 3].map(i => Math.min(1, Math.max(0, Array.isArray(color) ? (color[i] ?? 1) : 1)));
+  if (c.every(v => v === 1)) return 'none';
+  const key = c.map(v => Math.round(v * 255)).join('-');
+  const id = `tint-${key}`;
+  if (!tints.has(key)) {
+    let defs = document.getElementById('tint-defs');
+    if (!defs) {
+      const svg = document.createElementNS(SVG, 'svg');
+      svg.setAttribute('aria-hidden', 'true');
+      svg.style.cssText = 'position:absolute;width:0;height:0;overflow:hidden';
+      defs = document.createElementNS(SVG, 'defs');
+      defs.id = 'tint-defs';
+      svg.append(defs);
+      document.body.append(svg);
+    }
+    const f = document.createElementNS(SVG, 'filter');
+    f.id = id;
+    f.setAttribute('color-interpolation-filters', 'sRGB');
+    const m = document.createElementNS(SVG, 'feColorMatrix');
+    m.setAttribute('type', 'matrix');
+    m.setAttribute('values', `${c[0]} 0 0 0 0  0 ${c[1]} 0 0 0  0 0 ${c[2]} 0 0  0 0 0 ${c[3]} 0`);
+    f.append(m);
+    defs.append(f);
+    tints.set(key, f);
+    if (tints.size > kMaxTints) {
+      const [oldest, el] = tints.entries().next().value;
+      el.remove();
+      tints.delete(oldest);
+    }
+  }
+  return `url(#${id})`;
 }
 
 function multiply(a, b) {
@@ -209,6 +249,40 @@ export class View {
     const label = sprite?.label || '';
     n.label.textContent = label;
     n.label.style.fontSize = `${fitFont(label, w, h, Math.min(m * 0.32, 72))}px`;
+    this.renderPicture(n, sprite, st.color);
+  }
+
+  // A sprite's picture, when it has one: drawn over the stand-in shape (which shows until
+  // the picture has loaded), multiplied by the image's tint; the colour flashes of
+  // animation states light only the picture's own pixels.
+  renderPicture(n, sprite, tint) {
+    const url = sprite?.image ? (sprite.url || `scenes/${sprite.image}`) : '';
+    n.face.dataset.image = sprite?.image || '';
+    if (!url) {
+      n.art?.remove();
+      n.art = null;
+      n.shape.classList.remove('pictured');
+      n.flash.style.maskImage = n.flash.style.webkitMaskImage = '';
+      return;
+    }
+    if (!n.art) {
+      n.art = document.createElement('img');
+      n.art.className = 'art';
+      n.art.alt = '';
+      n.art.decoding = 'async';
+      n.art.draggable = false;
+      n.art.addEventListener('load', () => n.shape.classList.add('pictured'));
+      n.art.addEventListener('error', () => n.shape.classList.remove('pictured'));
+      n.face.insertBefore(n.art, n.shape);
+    }
+    if (n.art.getAttribute('src') !== url) {
+      n.shape.classList.remove('pictured');
+      n.art.src = url;
+    } else if (n.art.complete && n.art.naturalWidth > 0) {
+      n.shape.classList.add('pictured');
+    }
+    n.art.style.filter = tintFilter(tint);
+    n.flash.style.maskImage = n.flash.style.webkitMaskImage = `url("${url}")`;
   }
 
   renderText(path) {
@@ -338,8 +412,10 @@ export class View {
       }
     };
     burst();
-    this.emitters.set(path, setInterval(burst, 400));
     n.el.dataset.particles = 'on';
+    // An emitter that does not loop bursts once per play.
+    if (n.components.ParticleEmitter?.loop === false) return;
+    this.emitters.set(path, setInterval(burst, 400));
   }
 
   stopParticles(path) {

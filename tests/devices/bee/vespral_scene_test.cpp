@@ -10,6 +10,7 @@
 #include "platform/button.h"
 #include "platform/scene_loader.h"
 #include "platform/script.h"
+#include "platform/sound_source.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -101,7 +102,26 @@ TEST_F(VespralSceneTest, TheVespralScriptPlaysTheWholeRoadToTheFrame) {
     EXPECT_EQ(frames_of("bloom", "globalVolume", "enabled", false), F{4320});
     EXPECT_EQ(frames_of("create", "VormExplosionSoundClone"), (F{3601, 4500, 4518, 4536, 4554}));
     EXPECT_EQ(frames_of("text", "Canvas/ORVA/KillCountPanel/KillCountText", "text", "x 0"), F{4500});
-    EXPECT_EQ(frames_of("sound.play", "Canvas/ORVA/ClockUpLoopSound"), (F{3960, 4440}));
+    // The loop sound sits under the loop header: the clock-over hides it, so its second
+    // play finds it hidden and stays silent.
+    EXPECT_EQ(frames_of("sound.play", "Canvas/ORVA/LoopHeader/ClockUpLoopSound"), (F{3960, 4440}));
+    EXPECT_FALSE(scene->find("Canvas/ORVA/LoopHeader/ClockUpLoopSound")->find_component<ts::SoundSource>()->is_playing());
+    expect_clean_log();
+}
+
+// The hint line follows each road: the character's group of hints is the one shown,
+// and each step's state shows the next step's hint a frame later.
+TEST_F(VespralSceneTest, TheHintLineTellsEachNextStepForTheCharacterChosen) {
+    play_script("scenes/vespral.play", 31);
+    const std::string h = "Canvas/Hint/";
+    EXPECT_EQ(frames_of("show", h + "Vespral"), F{60});
+    EXPECT_EQ(frames_of("show", h + "Torvanic"), F{});
+    EXPECT_EQ(frames_of("show", h + "HintSummon"), F{60});
+    EXPECT_EQ(frames_of("hide", h + "HintChoose").front(), 60);
+    for (const auto& [hint, frame] : std::vector<std::pair<std::string, std::int64_t>>{
+             {"HintLand", 121}, {"HintStandby", 661}, {"HintCastOff", 1681}, {"HintString", 2641}, {"HintFire", 3361}, {"HintAgain", 3601}})
+        EXPECT_EQ(frames_of("show", h + "Vespral/" + hint), F{frame}) << hint;
+    EXPECT_EQ(frames_of("hide", "Canvas/CharacterPanel"), F{60});
     expect_clean_log();
 }
 

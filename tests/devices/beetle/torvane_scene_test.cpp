@@ -7,8 +7,10 @@
 
 #include "app/commands.h"
 #include "platform/button.h"
+#include "platform/particle_emitter.h"
 #include "platform/scene_loader.h"
 #include "platform/script.h"
+#include "platform/sound_source.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -74,7 +76,9 @@ TEST_F(TorvaneSceneTest, TheScriptPlaysTheWholeRoadToTheFrame) {
     EXPECT_EQ(frames_of("hide", header), (F{2562, 3240}));
     EXPECT_EQ(frames_of("anim", t("CastOffWave")), F{1896});
     EXPECT_EQ(frames_of("anim", t("PelgrinFormWave")), F{2136});
-    EXPECT_EQ(frames_of("sound.play", t("Sounds/TorvaneCastOffLoop")), (F{2160, 2400}));
+    // The cast-off loop sits under the hub's loop header, which the cast off at 14 s hid:
+    // both plays find it hidden, so it never sounds on this road.
+    EXPECT_EQ(frames_of("sound.play", "Canvas/ORVA/LoopHeader/TorvaneCastOffLoop"), (F{2160, 2400}));
     EXPECT_EQ(frames_of("show", "Canvas/ORVA/ClockUpButton"), F{1680});
     // Numbers, ready at 27 s (announcement 1.5 s later), finisher at 30 s.
     EXPECT_EQ(frames_of("anim", t("TorvaniPellixMain/TorvaneLED"), "state", "Three LED"), F{3120});
@@ -92,6 +96,30 @@ TEST_F(TorvaneSceneTest, TheScriptPlaysTheWholeRoadToTheFrame) {
     EXPECT_EQ(log_lines_except("warn", "Ads"), std::vector<std::string>{});
     EXPECT_EQ(log_lines_except("error", "Ads"), std::vector<std::string>{});
     EXPECT_EQ(log_lines_except("info", "Ads").front(), "เจอ Bloom แล้ว");
+}
+
+// The hint line follows the road, one frame after each step's state; the light waves
+// show only while they play; the explosion emitter bursts once.
+TEST_F(TorvaneSceneTest, TheHintLineTellsEachNextStepAndTheWavesShowOnlyWhilePlaying) {
+    ts::queue_script(engine, script);
+    run_until(45);
+    using F = std::vector<std::int64_t>;
+    const std::string h = "Canvas/Hint/";
+    for (const auto& [hint, frames] : std::vector<std::pair<std::string, F>>{{"HintCatch", {61}},
+                                                                             {"HintTransform", {181}},
+                                                                             {"HintHorn", {301}},
+                                                                             {"HintCastOff", {1441}},
+                                                                             {"HintNumbers", {1681}},
+                                                                             {"HintHornAgain", {3241, 4921}},
+                                                                             {"HintKicked", {3601}}})
+        EXPECT_EQ(frames_of("show", h + hint), frames) << hint;
+    EXPECT_EQ(frames_of("hide", h + "HintChoose").front(), 61);
+    EXPECT_EQ(frames_of("hide", "Canvas/CharacterPanel"), F{60});
+    // The transformation wave at 10.5 s shows its picture for its 1.5 s.
+    EXPECT_EQ(frames_of("show", t("HenshinWave/TorvaneHenshinWaveLightImg")), F{1261});
+    EXPECT_EQ(frames_of("hide", t("HenshinWave/TorvaneHenshinWaveLightImg")), F{1441});
+    const auto* emitter = scene->find("Canvas/ORVA/VormExplosion1")->find_component<ts::ParticleEmitter>();
+    EXPECT_FALSE(emitter->loop);
 }
 
 // The page only sends touches, so each input operation needs a control whose click list calls it.
@@ -142,24 +170,50 @@ TEST_F(TorvaneSceneTest, TheClockUpScriptExplodesThePunchesAndClocksUpInHyperFor
     EXPECT_EQ(frames_of("sound.play", orva + "ClockUpSound", "clip", "TorvaneHyperClockUp"), F{2040});
     EXPECT_EQ(frames_of("sound.play", orva + "ClockUpOverSound", "clip", "ClockUpOverSound"), F{1200});
     EXPECT_EQ(frames_of("sound.play", orva + "ClockUpOverSound", "clip", "HyperClockOver"), F{2280});
-    EXPECT_EQ(frames_of("sound.play", orva + "ClockUpLoopSound", "clip", "ClockUpLoopSound"), (F{1080, 1320}));
-    EXPECT_EQ(frames_of("sound.play", orva + "ClockUpLoopSound", "clip", "HyperClockUpLoop"), (F{2820, 3060}));
+    EXPECT_EQ(frames_of("sound.play", orva + "LoopHeader/ClockUpLoopSound", "clip", "ClockUpLoopSound"), (F{1080, 1320}));
+    EXPECT_EQ(frames_of("sound.play", orva + "LoopHeader/ClockUpLoopSound", "clip", "HyperClockUpLoop"), (F{2820, 3060}));
+    // Clock-over hid the loop header, so the loop that each toggle starts is silent after it.
+    EXPECT_FALSE(scene->find(orva + "LoopHeader/ClockUpLoopSound")->find_component<ts::SoundSource>()->is_playing());
     EXPECT_EQ(log_lines_except("warn", "Ads"), std::vector<std::string>{});
     EXPECT_EQ(log_lines_except("error", "Ads"), std::vector<std::string>{});
 }
 
-// Each character's button sets the scene up without a fault, the rivals on the stand-in gadgets.
-TEST_F(TorvaneSceneTest, EveryCharacterButtonSetsItsCharacterUp) {
-    for (const char* button : {"CharacterTorvane", "CharacterDarkTorvane", "CharacterNettrak", "CharacterTheVespral",
-                               "CharacterBrontal", "CharacterLumeth", "CharacterDunmere"})
-        click_at(1, button);
+// Each character's button sets the scene up without a fault, the rivals on the stand-in
+// gadgets, and the character panel goes (Reload or Menu to choose another): a second
+// button in the same frame finds it hidden and does nothing.
+struct CharacterCase {
+    const char* button;
+    const char* kind;
+    const char* target;
+    const char* clip;
+};
+
+class TorvaneCharacters : public TorvaneSceneTest, public ::testing::WithParamInterface<CharacterCase> {};
+
+TEST_P(TorvaneCharacters, EachButtonSetsItsCharacterUpAndThePanelGoes) {
+    const CharacterCase& c = GetParam();
+    const bool torvane = std::string(c.button) == "CharacterTorvane" || std::string(c.button) == "CharacterDarkTorvane";
+    click_at(1, c.button);
+    click_at(1, torvane ? "CharacterNettrak" : "CharacterTorvane");
     run_until(2);
     EXPECT_EQ(errors(), 0u);
     EXPECT_EQ(log_lines_except("warn", "Ads"), std::vector<std::string>{});
-    EXPECT_TRUE(has(1, "show", "Canvas/Rose"));
-    EXPECT_TRUE(has(1, "sound.clip", "Canvas/ORVA/ClockUpSound", "clip", "HyperClockUpSound"));
-    EXPECT_TRUE(has(1, "sound.clip", "Canvas/Torvane/Sounds/TorvaneHenshin", "clip", "DarkTorvaneHenshin"));
+    if (*c.clip) EXPECT_TRUE(has(1, c.kind, c.target, "clip", ts::Value(c.clip)));
+    else EXPECT_TRUE(has(1, c.kind, c.target));
+    EXPECT_TRUE(has(1, "hide", "Canvas/CharacterPanel"));
+    EXPECT_FALSE(has(1, "show", torvane ? "Canvas/Nettrak" : "Canvas/Torvane")) << "the second button was still there";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Scene, TorvaneCharacters,
+    ::testing::Values(CharacterCase{"CharacterTorvane", "show", "Canvas/Torvane/TorvaniPellixMain/TorvaneTopWingAnim/TorvaneTopWing", ""},
+                      CharacterCase{"CharacterDarkTorvane", "sound.clip", "Canvas/Torvane/Sounds/TorvaneHenshin", "DarkTorvaneHenshin"},
+                      CharacterCase{"CharacterNettrak", "show", "Canvas/Nettrak", ""},
+                      CharacterCase{"CharacterTheVespral", "show", "Canvas/Vespral/VespralPellix", ""},
+                      CharacterCase{"CharacterBrontal", "show", "Canvas/Vespral/TorvanePositionAnim/TorvanicPellix", ""},
+                      CharacterCase{"CharacterLumeth", "show", "Canvas/Vespral/TorvanePositionAnim/TorvanicPellix", ""},
+                      CharacterCase{"CharacterDunmere", "sound.clip", "Canvas/ORVA/ClockUpSound", "HyperClockUpSound"}),
+    [](const auto& info) { return std::string(info.param.button); });
 
 // `toysim play` prints the same road: the 0.3 s blink at frame 336 and the explosion at 37.3 s.
 TEST(TorvanePlay, PrintsTheTimelineToTheFrame) {

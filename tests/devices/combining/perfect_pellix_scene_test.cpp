@@ -43,8 +43,11 @@ TEST_F(CombiningSceneTest, TheScriptPlaysModesGadgetsPowersAndTheFinisherToTheFr
     for (const auto& in : script.inputs) EXPECT_EQ(in.kind, ts::ScriptInput::Kind::Click) << "line " << in.line;
     ts::queue_script(engine, script);
     run_until(37);
-    // The hyper cast-off at 7 s shows Perfect; its click at 8 s opens the gadget.
-    EXPECT_EQ(frames_of("show", "Canvas/Torvane/PerfectPellixButton"), F{840});
+    // The hyper cast-off at 7 s shows Perfect; its click at 8 s opens the gadget, whose
+    // panel hides the Torvane keys under it until Back at 35 s shows them again.
+    EXPECT_EQ(frames_of("show", "Canvas/Torvane/PerfectPellixButton"), (F{840, 4200}));
+    EXPECT_EQ(frames_of("hide", "Canvas/Torvane/TorvaneHorn"), F{960});
+    EXPECT_EQ(frames_of("show", "Canvas/Torvane/TorvaneHorn"), F{4200});
     EXPECT_EQ(frames_of("show", "Canvas/PerfectPellix"), F{960});
     // Gun at 10 s, blade at 10.1 s, gun at 11 s; each voice a quarter second after its switch.
     EXPECT_EQ(frames_of("sprite", kPanel + "SwipModeImg", "sprite", "BladeModeSprite"), (F{1200, 1320}));

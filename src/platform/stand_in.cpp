@@ -1,0 +1,263 @@
+#include "platform/stand_in.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace ts {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> sprite_image(const Value& v, const JsonPath& at, const fs::path& folder, const StandInError& error) {
+    if (!v.is_string() || v.as_string().empty() || v.as_string().size() > kMaxImagePath) {
+        error(at, "image is the path of a picture file relative to the scene's folder, like \"art/body.svg\" (at most " +
+                      std::to_string(kMaxImagePath) + " bytes)");
+        return std::nullopt;
+    }
+    const std::string& rel = v.as_string();
+    const std::string quoted = "image \"" + rel + "\"";
+    // Checked on the text first, so that no step can lead out before the file system is asked.
+    bool inside = rel.front() != '/' && rel.find('\\') == std::string::npos && rel.find(':') == std::string::npos &&
+                  rel.find('\0') == std::string::npos;
+    for (std::size_t pos = 0; inside && pos <= rel.size();) {
+        const std::size_t slash = std::min(rel.find('/', pos), rel.size());
+        const std::string_view step(rel.data() + pos, slash - pos);
+        if (step.empty() || step.front() == '.') inside = false;  // "", ".", "..", hidden names
+        pos = slash + 1;
+    }
+    if (!inside) {
+        error(at, quoted + " leaves the scene's folder or names a hidden file: give a path like \"art/body.svg\" inside it");
+        return std::nullopt;
+    }
+    const std::string ext = fs::path(rel).extension().string();
+    if (ext != ".svg" && ext != ".png") {
+        error(at, quoted + " is not an .svg or .png file");
+        return std::nullopt;
+    }
+    const fs::path file = folder / rel;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        error(at, "no picture file at " + file.lexically_normal().string());
+        return std::nullopt;
+    }
+    // A link inside the folder may still point out of it.
+    const fs::path real = fs::canonical(file, ec);
+    const fs::path base = fs::canonical(folder.empty() ? fs::path(".") : folder, ec);
+    const std::string root = base.string() + "/";
+    if (ec || real.string().compare(0, root.size(), root) != 0) {
+        error(at, quoted + " leads out of the scene's folder through a link");
+        return std::nullopt;
+    }
+    return rel;
+}
+
+namespace {
+
+struct Range {
+    double lo, hi;
+    bool lo_open = false;  // lo itself is not allowed
+};
+
+bool in_range(const Value& x, Range r) {
+    if (!x.is_number() || !std::isfinite(x.as_number())) return false;
+    const double n = x.as_number();
+    return (r.lo_open ? n > r.lo : n >= r.lo) && n <= r.hi;
+}
+
+std::string range_text(std::string_view key, Range r, std::string_view unit) {
+    auto num = [](double d) {
+        std::string s = std::to_string(d);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') s.pop_back();
+        return s;
+    };
+    return std::string(key) + " is a number " + (r.lo_open ? "above " + num(r.lo) + " up to " : "from " + num(r.lo) + " to ") +
+           num(r.hi) + (unit.empty() ? "" : " ") + std::string(unit);
+}
+
+constexpr std::array<std::string_view, 5> kWaves{"sine", "triangle", "square", "sawtooth", "noise"};
+constexpr std::array<std::string_view, 3> kFilters{"lowpass", "highpass", "bandpass"};
+
+constexpr Range kHertz{20, 20000};
+constexpr Range kSeconds{0, 60};
+constexpr Range kUnit{0, 1};
+constexpr Range kRate{0, 100, true};
+
+// One group member such as "filter" or "tremolo": a map whose members are numbers in
+// their ranges (and, for the filter, its type); defaults filled in.
+struct Member {
+    std::string_view key;
+    Range range;
+    std::string_view unit;
+    bool required;
+    double fallback;  // used when not required and left out
+};
+
+std::optional<Value> group(const Value& v, const JsonPath& at, std::string_view what, const std::vector<Member>& members,
+                           const StandInError& error, bool filter = false) {
+    if (!v.is_map()) {
+        error(at, std::string(what) + " is an object");
+        return std::nullopt;
+    }
+    bool ok = true;
+    ValueMap out;
+    if (filter) {
+        const Value* type = v.find("type");
+        if (!type || !type->is_string() || std::find(kFilters.begin(), kFilters.end(), type->as_string()) == kFilters.end()) {
+            error(type ? at.member("type") : at, "a filter's type is one of lowpass, highpass, bandpass");
+            ok = false;
+        } else {
+            out.emplace_back("type", *type);
+        }
+    }
+    for (const auto& [k, x] : v.as_map()) {
+        if (filter && k == "type") continue;
+        const std::string& key = k;  // a structured binding cannot be captured everywhere yet
+        if (std::none_of(members.begin(), members.end(), [&](const Member& m) { return m.key == key; })) {
+            error(at.member(k), "unknown key \"" + k + "\" in " + std::string(what));
+            ok = false;
+        }
+    }
+    for (const Member& m : members) {
+        const Value* x = v.find(m.key);
+        if (!x) {
+            if (m.required) {
+                error(at, std::string(what) + " needs \"" + std::string(m.key) + "\"");
+                ok = false;
+            } else if (m.key == "to") {
+                // A sweep's end defaults to its start: no sweep.
+                const Value* from = v.find("from");
+                out.emplace_back("to", from && in_range(*from, m.range) ? from->as_number() : m.fallback);
+            } else {
+                out.emplace_back(std::string(m.key), m.fallback);
+            }
+            continue;
+        }
+        const bool integer = m.key == "times";
+        if (!in_range(*x, m.range) || (integer && !x->is_int())) {
+            error(at.member(m.key), range_text(m.key, m.range, m.unit) + (integer ? " (a whole number)" : ""));
+            ok = false;
+            continue;
+        }
+        out.emplace_back(std::string(m.key), integer ? Value(x->as_int()) : Value(x->as_number()));
+    }
+    if (!ok) return std::nullopt;
+    return Value(std::move(out));
+}
+
+std::optional<Value> layer(const Value& v, const JsonPath& at, double length, const StandInError& error) {
+    if (!v.is_map()) {
+        error(at, "a layer is an object {\"wave\", \"from\", \"to\", \"gain\", ...}");
+        return std::nullopt;
+    }
+    const Value* wave = v.find("wave");
+    if (!wave || !wave->is_string() || std::find(kWaves.begin(), kWaves.end(), wave->as_string()) == kWaves.end()) {
+        error(wave ? at.member("wave") : at, "a layer needs \"wave\": one of sine, triangle, square, sawtooth, noise");
+        return std::nullopt;
+    }
+    const bool noise = wave->as_string() == "noise";
+    bool ok = true;
+    ValueMap out{{"wave", *wave}};
+    // Plain numbers: key, range, unit, default.
+    struct Plain {
+        std::string_view key;
+        Range range;
+        std::string_view unit;
+        double fallback;
+        bool tonal;  // only for waves with a pitch
+    };
+    const std::array<Plain, 10> plain{{{"from", kHertz, "Hz", 440, true},
+                                       {"to", kHertz, "Hz", -1, true},
+                                       {"gain", kUnit, "", 0.5, false},
+                                       {"start", {0, length}, "s", 0, false},
+                                       {"length", {0, 60, true}, "s", -1, false},
+                                       {"attack", kSeconds, "s", 0.005, false},
+                                       {"decay", kSeconds, "s", 0, false},
+                                       {"sustain", kUnit, "", 1, false},
+                                       {"release", kSeconds, "s", 0.02, false},
+                                       {"drive", kUnit, "", 0, false}}};
+    static constexpr std::array<std::string_view, 5> kGroups{"filter", "tremolo", "vibrato", "repeat", "wave"};
+    for (const auto& [k, x] : v.as_map()) {
+        const std::string& key = k;
+        const bool known = std::any_of(plain.begin(), plain.end(), [&](const Plain& p) { return p.key == key; }) ||
+                           std::find(kGroups.begin(), kGroups.end(), k) != kGroups.end();
+        if (!known) {
+            error(at.member(k), "unknown key \"" + k + "\" in a layer");
+            ok = false;
+        } else if (noise && (k == "from" || k == "to" || k == "vibrato")) {
+            error(at.member(k), "a noise layer has no pitch and takes no \"" + k + "\" (shape it with \"filter\")");
+            ok = false;
+        }
+    }
+    if (!ok) return std::nullopt;
+    double start = 0, from = 440;
+    for (const Plain& p : plain) {
+        if (noise && p.tonal) continue;
+        const Value* x = v.find(p.key);
+        if (!x) {
+            double d = p.fallback;
+            if (p.key == "to") d = from;  // no sweep: ends where it starts
+            if (p.key == "length") d = length - start;
+            out.emplace_back(std::string(p.key), d);
+            continue;
+        }
+        if (!in_range(*x, p.range) || (p.key == "start" && x->as_number() >= length)) {
+            error(at.member(p.key), p.key == "start" ? "start is a number of seconds from 0 to below the clip's length"
+                                                     : range_text(p.key, p.range, p.unit));
+            ok = false;
+            continue;
+        }
+        if (p.key == "start") start = x->as_number();
+        if (p.key == "from") from = x->as_number();
+        out.emplace_back(std::string(p.key), x->as_number());
+    }
+    if (const Value* f = v.find("filter")) {
+        auto g = group(*f, at.member("filter"), "a filter",
+                       {{"from", kHertz, "Hz", true, 0}, {"to", kHertz, "Hz", false, 0}, {"q", {0.0001, 100}, "", false, 1}}, error, true);
+        if (g) out.emplace_back("filter", std::move(*g));
+        else ok = false;
+    }
+    if (const Value* t = v.find("tremolo")) {
+        auto g = group(*t, at.member("tremolo"), "a tremolo", {{"rate", kRate, "Hz", true, 0}, {"depth", kUnit, "", false, 1}}, error);
+        if (g) out.emplace_back("tremolo", std::move(*g));
+        else ok = false;
+    }
+    if (const Value* t = v.find("vibrato")) {
+        auto g = group(*t, at.member("vibrato"), "a vibrato",
+                       {{"rate", kRate, "Hz", true, 0}, {"depth", {0, 24}, "semitones", false, 1}}, error);
+        if (g) out.emplace_back("vibrato", std::move(*g));
+        else ok = false;
+    }
+    if (const Value* r = v.find("repeat")) {
+        auto g = group(*r, at.member("repeat"), "a repeat",
+                       {{"every", {0, 60, true}, "s", true, 0}, {"times", {1, static_cast<double>(kMaxLayerRepeats)}, "", true, 1}}, error);
+        if (g) out.emplace_back("repeat", std::move(*g));
+        else ok = false;
+    }
+    if (!ok) return std::nullopt;
+    return Value(std::move(out));
+}
+
+}  // namespace
+
+std::optional<Value> synth_layers(const Value& v, const JsonPath& at, double length, const StandInError& error) {
+    if (!v.is_list() || v.as_list().empty() || v.as_list().size() > kMaxSynthLayers) {
+        error(at, "layers is a list of 1 to " + std::to_string(kMaxSynthLayers) + " layers");
+        return std::nullopt;
+    }
+    ValueList out;
+    bool ok = true;
+    for (std::size_t i = 0; i < v.as_list().size(); ++i) {
+        auto l = layer(v.as_list()[i], at.element(i), length, error);
+        if (l) out.push_back(std::move(*l));
+        else ok = false;
+    }
+    if (!ok) return std::nullopt;
+    return Value(std::move(out));
+}
+
+}  // namespace ts

@@ -1,0 +1,35 @@
+#pragma once
+// The checks of two parts of an asset's stand-in that reach beyond a single value: a
+// sprite's picture file, and the layers of a synthesized clip (docs/scene-format.md,
+// "Assets"). Each reports every fault it finds through `error` and returns nothing
+// usable after one.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/json_value.h"
+#include "platform/value.h"
+
+namespace ts {
+
+using StandInError = std::function<void(const JsonPath& at, std::string message)>;
+
+inline constexpr std::size_t kMaxImagePath = 256;  // bytes
+inline constexpr std::size_t kMaxSynthLayers = 16;
+inline constexpr std::int64_t kMaxLayerRepeats = 64;
+
+// A sprite's "image": the path of an .svg or .png file relative to `folder` (the scene
+// file's folder), with '/' between steps, that exists there and does not lead out of
+// it (no "..", no absolute path, no link that points outside). Returns the path as
+// written, or nullopt after reporting what is wrong.
+std::optional<std::string> sprite_image(const Value& v, const JsonPath& at, const std::filesystem::path& folder,
+                                        const StandInError& error);
+
+// A "synth" clip's "layers" for a clip of `length` seconds: each layer checked and its
+// defaults filled in, or nullopt after reporting every fault found.
+std::optional<Value> synth_layers(const Value& v, const JsonPath& at, double length, const StandInError& error);
+
+}  // namespace ts
