@@ -140,7 +140,7 @@ std::string timeline_json(const ts::Effect& e) {
     std::snprintf(t, sizeof t, "%.3f", e.time);
     std::string out = "{\"t\":";
     out += t;
-    out += ",\"frame\":" + std::to_string(e.frame) + ",\"kind\":" + ts::Value(e.kind).to_json() + ",\"target\":" + ts::Value(e.target).to_json();
+    out += ",\"frame\":" + std::to_string(e.frame) + ",\"kind\":" + ts::Value(ts::name(e.kind)).to_json() + ",\"target\":" + ts::Value(e.target).to_json();
     for (const auto& [k, v] : e.payload) {
         out += ',';
         out += ts::Value(reserved(k) ? "payload." + k : k).to_json();

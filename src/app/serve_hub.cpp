@@ -24,7 +24,7 @@ std::string effect_json(const Effect& e) {
     return Value(ValueMap{{"seq", static_cast<std::int64_t>(e.sequence)},
                           {"frame", e.frame},
                           {"t", e.time},
-                          {"kind", e.kind},
+                          {"kind", name(e.kind)},
                           {"target", e.target},
                           {"payload", e.payload}})
         .to_json();
@@ -98,7 +98,7 @@ void Hub::publish(std::vector<Published>& batch, double time, std::int64_t frame
             state_.apply(p.effect);
         }
         std::string json = effect_json(p.effect);
-        if (p.effect.kind.rfind("log.", 0) == 0) {
+        if (is_log(p.effect.kind)) {
             log_.push_back(json);
             if (log_.size() > kLogHistory) log_.pop_front();
         }
@@ -274,7 +274,7 @@ std::string ServedEngine::speech_url(const std::string& text, const std::string&
 
 void ServedEngine::on_effect(const Effect& e) {
     if (options_.observer) options_.observer(e);
-    if (e.kind != "scene.load") {
+    if (e.kind != EffectKind::SceneLoad) {
         batch_.push_back({e, nullptr, {}});
         return;
     }

@@ -295,16 +295,16 @@ private:
     void on_effect(const Effect& e) {
         ++effects_;
         if (e.time < last_effect_time_ || e.frame < last_effect_frame_)
-            problem("effect " + e.kind + " on " + e.target + " at " + number_text(e.time) + " s comes after one at " +
+            problem("effect " + std::string(name(e.kind)) + " on " + e.target + " at " + number_text(e.time) + " s comes after one at " +
                     number_text(last_effect_time_) + " s");
         last_effect_time_ = e.time;
         last_effect_frame_ = e.frame;
-        if (e.kind == "log.error") problem("error logged: " + e.target + ": " + e.text("message"));
-        if (e.kind == "scene.load") {
+        if (e.kind == EffectKind::LogError) problem("error logged: " + e.target + ": " + e.text("message"));
+        if (e.kind == EffectKind::SceneLoad) {
             loaded_name_ = e.text("scene");
             load_seen_ = true;
         }
-        if (e.kind == "destroy") {
+        if (e.kind == EffectKind::Destroy) {
             Destroyed d{e.target, {}};
             engine_.for_each_loaded_object([&](Object& o) {
                 if (o.path() == e.target) d.candidates.push_back(o.handle());

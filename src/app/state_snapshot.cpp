@@ -147,28 +147,28 @@ void StateSnapshot::erase_subtree(const std::string& path) {
 
 void StateSnapshot::apply(const Effect& e) {
     sequence_ = e.sequence;
-    const std::string& k = e.kind;
+    const EffectKind k = e.kind;
     const std::string& path = e.target;
     // Effects on the application (scene loads, frame rate, settings, ads) have no object.
-    if (path.empty() && k != "scene.load" && k != "app.framerate" && k != "app.quit" && k.rfind("ad.", 0) != 0) return;
+    if (path.empty() && k != EffectKind::SceneLoad && k != EffectKind::AppFrameRate && k != EffectKind::AppQuit && !is_ad(k)) return;
 
-    if (k == "scene.load") {
+    if (k == EffectKind::SceneLoad) {
         scene_ = e.text("scene");
-    } else if (k == "show" || k == "hide") {
+    } else if (k == EffectKind::Show || k == EffectKind::Hide) {
         const bool was = active(path);
-        at(path).shown = k == "show";
+        at(path).shown = k == EffectKind::Show;
         if (was && !active(path)) left_active(path);
-    } else if (k == "create") {
+    } else if (k == EffectKind::Create) {
         ObjectState& st = at(path);
         st = ObjectState{};
         st.created = true;
-    } else if (k == "destroy") {
+    } else if (k == EffectKind::Destroy) {
         erase_subtree(path);
-    } else if (k == "anim") {
+    } else if (k == EffectKind::Anim) {
         ObjectState& st = at(path);
         st.anim = e.text("state");
         st.anim_since = e.time;
-    } else if (k == "sound.play") {
+    } else if (k == EffectKind::SoundPlay) {
         ObjectState& st = at(path);
         st.has_sound = true;
         st.clip = e.text("clip");
@@ -176,78 +176,78 @@ void StateSnapshot::apply(const Effect& e) {
             st.sounding = true;
             st.sound_since = e.time;
         }
-    } else if (k == "sound.stop") {
+    } else if (k == EffectKind::SoundStop) {
         ObjectState& st = at(path);
         st.has_sound = true;
         st.sounding = false;
-    } else if (k == "sound.clip") {
+    } else if (k == EffectKind::SoundClip) {
         ObjectState& st = at(path);
         st.has_sound = true;
         st.clip = e.text("clip");
         st.sounding = false;
-    } else if (k == "sound.volume") {
+    } else if (k == EffectKind::SoundVolume) {
         at(path).volume = number(e, "volume", 1);
-    } else if (k == "sound.pitch") {
+    } else if (k == EffectKind::SoundPitch) {
         at(path).pitch = number(e, "pitch", 1);
-    } else if (k == "sound.blend") {
+    } else if (k == EffectKind::SoundBlend) {
         at(path).blend = number(e, "blend", 0);
-    } else if (k == "sprite") {
+    } else if (k == EffectKind::Sprite) {
         ObjectState& st = at(path);
         const Value* v = e.get("sprite");
         st.sprite = v ? *v : Value();
-    } else if (k == "tint") {
+    } else if (k == EffectKind::Tint) {
         ObjectState& st = at(path);
         st.has_image = true;
         if (const Value* v = e.get("color")) st.color = *v;
-    } else if (k == "image.catches") {
+    } else if (k == EffectKind::ImageCatches) {
         at(path).catches = flag(e, "catches", true);
-    } else if (k == "text") {
+    } else if (k == EffectKind::Text) {
         at(path).text = e.text("text");
-    } else if (k == "button.enabled") {
+    } else if (k == EffectKind::ButtonEnabled) {
         ObjectState& st = at(path);
         st.has_button = true;
         st.enabled = flag(e, "enabled", true);
-    } else if (k == "button.interactable") {
+    } else if (k == EffectKind::ButtonInteractable) {
         ObjectState& st = at(path);
         st.has_button = true;
         st.interactable = flag(e, "interactable", true);
-    } else if (k == "particle.play") {
+    } else if (k == EffectKind::ParticlePlay) {
         ObjectState& st = at(path);
         st.has_particles = true;
         st.emitting = active(path);
         st.particles_since = e.time;
-    } else if (k == "particle.stop") {
+    } else if (k == EffectKind::ParticleStop) {
         ObjectState& st = at(path);
         st.has_particles = true;
         st.emitting = false;
-    } else if (k == "particle.lifetime") {
+    } else if (k == EffectKind::ParticleLifetime) {
         at(path).lifetime = number(e, "lifetime", 5);
-    } else if (k == "particle.speed") {
+    } else if (k == EffectKind::ParticleSpeed) {
         at(path).speed = number(e, "speed", 1);
-    } else if (k == "lightning") {
+    } else if (k == EffectKind::Lightning) {
         ObjectState& st = at(path);
         if (const Value* v = e.get("main")) st.lightning_main = *v;
         if (const Value* v = e.get("glow")) st.lightning_glow = *v;
-    } else if (k == "bloom") {
+    } else if (k == EffectKind::Bloom) {
         ObjectState& st = at(path);
         st.has_volume = true;
         st.has_bloom = true;
         st.bloom = flag(e, "enabled", false);
-    } else if (k == "slider") {
+    } else if (k == EffectKind::Slider) {
         at(path).slider = number(e, "value", 0);
-    } else if (k == "sort") {
+    } else if (k == EffectKind::Sort) {
         const Value* v = e.get("order");
         if (v && v->is_int()) at(path).order = v->as_int();
-    } else if (k == "scale") {
+    } else if (k == EffectKind::Scale) {
         if (const Value* v = e.get("scale")) at(path).scale = *v;
-    } else if (k == "app.framerate") {
+    } else if (k == EffectKind::AppFrameRate) {
         frame_rate_ = static_cast<int>(number(e, "fps", -1));
-    } else if (k == "app.quit") {
+    } else if (k == EffectKind::AppQuit) {
         quit_ = true;
-    } else if (k == "ad.displayed") {
+    } else if (k == EffectKind::AdDisplayed) {
         ad_ = e.text("unit");
         ad_since_ = e.time;
-    } else if (k == "ad.closed" || k == "ad.destroy") {
+    } else if (k == EffectKind::AdClosed || k == EffectKind::AdDestroy) {
         if (ad_ && *ad_ == e.text("unit")) ad_.reset();
     }
 }
@@ -305,7 +305,7 @@ Value StateSnapshot::to_value(double now) const {
 LiveState::LiveState(Engine& engine) : engine_(engine) {
     state_ = StateSnapshot::seed(engine_);
     sink_ = engine_.trace().subscribe([this](const Effect& e) {
-        if (e.kind == "scene.load") {
+        if (e.kind == EffectKind::SceneLoad) {
             state_ = StateSnapshot::seed(engine_);
             state_.apply(e);
         } else {

@@ -74,73 +74,73 @@ std::string css_color(const Value& c) {
 }
 
 // The shape of a mark at (x, y), by kind.
-std::string shape(const std::string& kind, double x, double y, const Value& color) {
+std::string shape(EffectKind kind, double x, double y, const Value& color) {
     const std::string X = num(x), Y = num(y);
     auto poly = [&](std::initializer_list<std::pair<double, double>> pts, const char* fill, const char* stroke = "none") {
         std::string p;
         for (auto [dx, dy] : pts) p += num(x + dx) + "," + num(y + dy) + " ";
         return "<polygon points=\"" + p + "\" fill=\"" + fill + "\" stroke=\"" + stroke + "\"/>";
     };
-    if (kind == "show") return poly({{-6, 5}, {6, 5}, {0, -6}}, "#2e9e5b");
-    if (kind == "hide") return poly({{-6, -5}, {6, -5}, {0, 6}}, "#8a8f98");
-    if (kind == "create") return "<path d=\"M" + num(x - 6) + " " + Y + "h12M" + X + " " + num(y - 6) + "v12\" stroke=\"#2e9e5b\" stroke-width=\"2.5\"/>";
-    if (kind == "destroy") return "<path d=\"M" + num(x - 5) + " " + num(y - 5) + "l10 10M" + num(x + 5) + " " + num(y - 5) + "l-10 10\" stroke=\"#c0392b\" stroke-width=\"2.5\"/>";
-    if (kind == "anim") return poly({{0, -7}, {7, 0}, {0, 7}, {-7, 0}}, "#3b6fd8");
-    if (kind == "sound.play") return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"6\" fill=\"#e08a1e\"/>";
-    if (kind == "sound.stop") return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"5\" fill=\"#fff\" stroke=\"#e08a1e\" stroke-width=\"2\"/>";
-    if (kind.rfind("sound.", 0) == 0) return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"3.5\" fill=\"none\" stroke=\"#e08a1e\" stroke-width=\"1.5\"/>";
-    if (kind == "sprite") return "<rect x=\"" + num(x - 5) + "\" y=\"" + num(y - 5) + "\" width=\"10\" height=\"10\" fill=\"#8e44ad\"/>";
-    if (kind == "tint")
+    if (kind == EffectKind::Show) return poly({{-6, 5}, {6, 5}, {0, -6}}, "#2e9e5b");
+    if (kind == EffectKind::Hide) return poly({{-6, -5}, {6, -5}, {0, 6}}, "#8a8f98");
+    if (kind == EffectKind::Create) return "<path d=\"M" + num(x - 6) + " " + Y + "h12M" + X + " " + num(y - 6) + "v12\" stroke=\"#2e9e5b\" stroke-width=\"2.5\"/>";
+    if (kind == EffectKind::Destroy) return "<path d=\"M" + num(x - 5) + " " + num(y - 5) + "l10 10M" + num(x + 5) + " " + num(y - 5) + "l-10 10\" stroke=\"#c0392b\" stroke-width=\"2.5\"/>";
+    if (kind == EffectKind::Anim) return poly({{0, -7}, {7, 0}, {0, 7}, {-7, 0}}, "#3b6fd8");
+    if (kind == EffectKind::SoundPlay) return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"6\" fill=\"#e08a1e\"/>";
+    if (kind == EffectKind::SoundStop) return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"5\" fill=\"#fff\" stroke=\"#e08a1e\" stroke-width=\"2\"/>";
+    if (is_sound(kind)) return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"3.5\" fill=\"none\" stroke=\"#e08a1e\" stroke-width=\"1.5\"/>";
+    if (kind == EffectKind::Sprite) return "<rect x=\"" + num(x - 5) + "\" y=\"" + num(y - 5) + "\" width=\"10\" height=\"10\" fill=\"#8e44ad\"/>";
+    if (kind == EffectKind::Tint)
         return "<rect x=\"" + num(x - 5) + "\" y=\"" + num(y - 5) + "\" width=\"10\" height=\"10\" fill=\"" + css_color(color) + "\" stroke=\"#333\"/>";
-    if (kind == "text") return "<rect x=\"" + num(x - 2) + "\" y=\"" + num(y - 7) + "\" width=\"4\" height=\"14\" fill=\"#16a085\"/>";
-    if (kind.rfind("button.", 0) == 0 || kind == "image.catches")
+    if (kind == EffectKind::Text) return "<rect x=\"" + num(x - 2) + "\" y=\"" + num(y - 7) + "\" width=\"4\" height=\"14\" fill=\"#16a085\"/>";
+    if (is_button(kind) || kind == EffectKind::ImageCatches)
         return "<rect x=\"" + num(x - 6) + "\" y=\"" + num(y - 4) + "\" width=\"12\" height=\"8\" rx=\"3\" fill=\"#1abc9c\"/>";
-    if (kind.rfind("particle.", 0) == 0)
+    if (is_particle(kind))
         return poly({{0, -7}, {2, -2}, {7, -2}, {3, 1}, {5, 7}, {0, 3}, {-5, 7}, {-3, 1}, {-7, -2}, {-2, -2}}, "#f1c40f", "#b7950b");
-    if (kind == "lightning")
+    if (kind == EffectKind::Lightning)
         return "<polyline points=\"" + num(x - 3) + "," + num(y - 7) + " " + num(x + 2) + "," + num(y - 1) + " " + num(x - 2) + "," +
                num(y + 1) + " " + num(x + 3) + "," + num(y + 7) + "\" fill=\"none\" stroke=\"#6c5ce7\" stroke-width=\"2\"/>";
-    if (kind == "bloom") return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"6\" fill=\"#fff6c2\" stroke=\"#e1b12c\" stroke-width=\"2\"/>";
-    if (kind.rfind("log.", 0) == 0) {
-        const char* c = kind == "log.error" ? "#c0392b" : kind == "log.warn" ? "#d68910" : "#2c7fb8";
+    if (kind == EffectKind::Bloom) return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"6\" fill=\"#fff6c2\" stroke=\"#e1b12c\" stroke-width=\"2\"/>";
+    if (is_log(kind)) {
+        const char* c = kind == EffectKind::LogError ? "#c0392b" : kind == EffectKind::LogWarn ? "#d68910" : "#2c7fb8";
         return "<path d=\"M" + num(x - 5) + " " + num(y - 5) + "l10 10M" + num(x + 5) + " " + num(y - 5) + "l-10 10\" stroke=\"" + c +
                "\" stroke-width=\"2\"/>";
     }
-    if (kind == "scene.load") return "<rect x=\"" + num(x - 2) + "\" y=\"" + num(y - 9) + "\" width=\"4\" height=\"18\" fill=\"#34495e\"/>";
+    if (kind == EffectKind::SceneLoad) return "<rect x=\"" + num(x - 2) + "\" y=\"" + num(y - 9) + "\" width=\"4\" height=\"18\" fill=\"#34495e\"/>";
     return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"3\" fill=\"#7f8c8d\"/>";
 }
 
 std::string label_of(const Effect& e) {
-    const std::string& k = e.kind;
+    const EffectKind k = e.kind;
     auto member = [&](std::string_view key) -> std::string {
         const Value* v = e.get(key);
         return v ? value_text(*v) : std::string();
     };
-    if (k == "anim") return member("state");
-    if (k.rfind("sound.", 0) == 0) {
+    if (k == EffectKind::Anim) return member("state");
+    if (is_sound(k)) {
         std::string l = member("clip");
-        if (k == "sound.volume") l += " volume " + member("volume");
-        if (k == "sound.pitch") l += " pitch " + member("pitch");
-        if (k == "sound.blend") l += " blend " + member("blend");
+        if (k == EffectKind::SoundVolume) l += " volume " + member("volume");
+        if (k == EffectKind::SoundPitch) l += " pitch " + member("pitch");
+        if (k == EffectKind::SoundBlend) l += " blend " + member("blend");
         return l;
     }
-    if (k == "sprite") return member("sprite");
-    if (k == "text") return "“" + member("text") + "”";
-    if (k == "button.enabled" || k == "bloom") return member("enabled");
-    if (k == "button.interactable") return "interactable " + member("interactable");
-    if (k == "image.catches") return "catches " + member("catches");
-    if (k.rfind("log.", 0) == 0) return member("message");
-    if (k == "scene.load") return member("scene");
-    if (k == "settings.set") return member("key") + "=" + member("value");
-    if (k == "app.framerate") return member("fps") + " fps";
-    if (k == "particle.lifetime") return "lifetime " + member("lifetime");
-    if (k == "particle.speed") return "speed " + member("speed");
-    if (k == "slider") return member("value");
-    if (k == "sort") return "order " + member("order");
-    if (k.rfind("ad.", 0) == 0) return k.substr(3);
-    if (k == "show" || k == "hide" || k == "create" || k == "destroy" || k == "tint" || k == "lightning" || k.rfind("particle.", 0) == 0)
+    if (k == EffectKind::Sprite) return member("sprite");
+    if (k == EffectKind::Text) return "“" + member("text") + "”";
+    if (k == EffectKind::ButtonEnabled || k == EffectKind::Bloom) return member("enabled");
+    if (k == EffectKind::ButtonInteractable) return "interactable " + member("interactable");
+    if (k == EffectKind::ImageCatches) return "catches " + member("catches");
+    if (is_log(k)) return member("message");
+    if (k == EffectKind::SceneLoad) return member("scene");
+    if (k == EffectKind::SettingsSet) return member("key") + "=" + member("value");
+    if (k == EffectKind::AppFrameRate) return member("fps") + " fps";
+    if (k == EffectKind::ParticleLifetime) return "lifetime " + member("lifetime");
+    if (k == EffectKind::ParticleSpeed) return "speed " + member("speed");
+    if (k == EffectKind::Slider) return member("value");
+    if (k == EffectKind::Sort) return "order " + member("order");
+    if (is_ad(k)) return std::string(name(k).substr(3));
+    if (k == EffectKind::Show || k == EffectKind::Hide || k == EffectKind::Create || k == EffectKind::Destroy || k == EffectKind::Tint || k == EffectKind::Lightning || is_particle(k))
         return {};
-    return k;
+    return std::string(name(k));
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ void TimelineSvg::trim() {
 }
 
 void TimelineSvg::effect(const Effect& e) {
-    const Value* color = e.kind == "tint" ? e.get("color") : nullptr;
+    const Value* color = e.kind == EffectKind::Tint ? e.get("color") : nullptr;
     marks_.push_back({e.time, e.kind, e.target, label_of(e), color ? *color : Value()});
     trim();
 }
@@ -231,7 +231,7 @@ void TimelineSvg::write(std::ostream& out, const std::string& title, double end)
         const double y = kTop + static_cast<double>(lane_of[m.target]) * kLane + kLane * 0.62;
         char at[32];
         std::snprintf(at, sizeof at, "%.3f s", m.t);
-        out << "<g><title>" << at << " " << escape(m.kind) << " " << escape(shorten(m.target, kTitleChars, true)) << " "
+        out << "<g><title>" << at << " " << escape(name(m.kind)) << " " << escape(shorten(m.target, kTitleChars, true)) << " "
             << escape(shorten(m.label, kTitleChars)) << "</title>"
             << shape(m.kind, x, y, m.color);
         if (!m.label.empty())
@@ -241,10 +241,11 @@ void TimelineSvg::write(std::ostream& out, const std::string& title, double end)
     }
     // Legend.
     const double ly = bottom + 30;
-    const std::pair<const char*, const char*> legend[] = {{"show", "show"}, {"hide", "hide"},       {"anim", "animation state"},
-                                                          {"sound.play", "sound"}, {"sound.stop", "sound stop"}, {"sprite", "sprite"},
-                                                          {"text", "text"},  {"button.enabled", "button"}, {"particle.play", "particles"},
-                                                          {"lightning", "lightning"}, {"bloom", "bloom"}, {"log.info", "log"}};
+    using K = EffectKind;
+    const std::pair<EffectKind, const char*> legend[] = {{K::Show, "show"},         {K::Hide, "hide"},          {K::Anim, "animation state"},
+                                                         {K::SoundPlay, "sound"},   {K::SoundStop, "sound stop"}, {K::Sprite, "sprite"},
+                                                         {K::Text, "text"},         {K::ButtonEnabled, "button"}, {K::ParticlePlay, "particles"},
+                                                         {K::Lightning, "lightning"}, {K::Bloom, "bloom"},       {K::LogInfo, "log"}};
     double lx = 20;
     for (const auto& [kind, name] : legend) {
         out << shape(kind, lx, ly, Value()) << "<text x=\"" << num(lx + 10) << "\" y=\"" << num(ly + 4) << "\">" << name << "</text>\n";

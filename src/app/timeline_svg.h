@@ -33,7 +33,7 @@ public:
 private:
     struct Mark {
         double t;
-        std::string kind;
+        EffectKind kind;
         std::string target;
         std::string label;
         Value color;  // tint marks: the colour set

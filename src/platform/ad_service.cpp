@@ -20,7 +20,7 @@ std::string_view ad_outcome_name(AdOutcome::Kind kind) {
 }
 
 void AdService::validate_integration() {
-    engine_.trace().record("ad.selfcheck", "", ValueMap{{"result", "integration complete (substitute)"}});
+    engine_.trace().record(EffectKind::AdSelfCheck, "", ValueMap{{"result", "integration complete (substitute)"}});
 }
 
 void AdService::initialize(const std::string& app_key, const std::optional<std::string>& user_id,
@@ -29,17 +29,17 @@ void AdService::initialize(const std::string& app_key, const std::optional<std::
     ValueList fmt;
     for (AdFormat f : formats) fmt.push_back(static_cast<int>(f));
     // The key identifies the account: it is checked for presence, never recorded.
-    engine_.trace().record("ad.init", "", ValueMap{{"formats", fmt}, {"user", user_id ? Value(*user_id) : Value()},
+    engine_.trace().record(EffectKind::AdInit, "", ValueMap{{"formats", fmt}, {"user", user_id ? Value(*user_id) : Value()},
                                                      {"key_given", !app_key.empty()}});
     const AdOutcome o = config_.init;
     if (o.kind == AdOutcome::Kind::Never) return;
     engine_.post_after(o.delay, [this, o] {
         if (o.kind == AdOutcome::Kind::Succeed) {
-            engine_.trace().record("ad.initialized", "");
+            engine_.trace().record(EffectKind::AdInitialized, "");
             AdConfiguration cfg;
             initialized.emit(&cfg);
         } else {
-            engine_.trace().record("ad.init_failed", "", ValueMap{{"error", o.error}});
+            engine_.trace().record(EffectKind::AdInitFailed, "", ValueMap{{"error", o.error}});
             init_failed.emit(AdError{1, o.error});
         }
     });
@@ -47,7 +47,7 @@ void AdService::initialize(const std::string& app_key, const std::optional<std::
 
 InterstitialAd& AdService::create_interstitial(const std::string& unit_id) {
     ads_.push_back(std::make_unique<InterstitialAd>(*this, unit_id));
-    engine_.trace().record("ad.create", "", ValueMap{{"unit", unit_id}});
+    engine_.trace().record(EffectKind::AdCreate, "", ValueMap{{"unit", unit_id}});
     return *ads_.back();
 }
 
@@ -68,7 +68,7 @@ void AdService::click_shown() {
 void InterstitialAd::load() {
     if (destroyed_) return;
     Engine& engine = service_.engine_;
-    engine.trace().record("ad.load", "", ValueMap{{"unit", unit_id_}});
+    engine.trace().record(EffectKind::AdLoad, "", ValueMap{{"unit", unit_id_}});
     const AdOutcome o = service_.config_.load;
     loading_ = true;
     if (o.kind == AdOutcome::Kind::Never) return;
@@ -78,10 +78,10 @@ void InterstitialAd::load() {
         loading_ = false;
         if (o.kind == AdOutcome::Kind::Succeed) {
             ready_ = true;
-            engine.trace().record("ad.loaded", "", ValueMap{{"unit", unit_id_}});
+            engine.trace().record(EffectKind::AdLoaded, "", ValueMap{{"unit", unit_id_}});
             loaded.emit(AdInfo{unit_id_});
         } else {
-            engine.trace().record("ad.load_failed", "", ValueMap{{"unit", unit_id_}, {"error", o.error}});
+            engine.trace().record(EffectKind::AdLoadFailed, "", ValueMap{{"unit", unit_id_}, {"error", o.error}});
             load_failed.emit(AdError{2, o.error});
         }
     });
@@ -90,12 +90,12 @@ void InterstitialAd::load() {
 void InterstitialAd::show(const std::string& placement) {
     if (destroyed_) return;
     Engine& engine = service_.engine_;
-    engine.trace().record("ad.show", "", ValueMap{{"unit", unit_id_}, {"placement", placement}});
+    engine.trace().record(EffectKind::AdShow, "", ValueMap{{"unit", unit_id_}, {"placement", placement}});
     if (!ready_) {
         std::weak_ptr<bool> alive = alive_;
         engine.post_after(0, [this, alive, &engine] {
             if (alive.expired() || destroyed_) return;
-            engine.trace().record("ad.display_failed", "", ValueMap{{"unit", unit_id_}, {"error", "no ad is ready"}});
+            engine.trace().record(EffectKind::AdDisplayFailed, "", ValueMap{{"unit", unit_id_}, {"error", "no ad is ready"}});
             display_failed.emit(AdError{3, "no ad is ready"});
         });
         return;
@@ -108,7 +108,7 @@ void InterstitialAd::show(const std::string& placement) {
         if (alive.expired() || destroyed_) return;
         if (o.kind == AdOutcome::Kind::Succeed) {
             on_screen_ = true;
-            engine.trace().record("ad.displayed", "", ValueMap{{"unit", unit_id_}});
+            engine.trace().record(EffectKind::AdDisplayed, "", ValueMap{{"unit", unit_id_}});
             displayed.emit(AdInfo{unit_id_});
             if (service_.config_.close_after >= 0) {
                 engine.post_after(service_.config_.close_after, [this, alive] {
@@ -116,7 +116,7 @@ void InterstitialAd::show(const std::string& placement) {
                 });
             }
         } else {
-            engine.trace().record("ad.display_failed", "", ValueMap{{"unit", unit_id_}, {"error", o.error}});
+            engine.trace().record(EffectKind::AdDisplayFailed, "", ValueMap{{"unit", unit_id_}, {"error", o.error}});
             display_failed.emit(AdError{4, o.error});
         }
     });
@@ -126,13 +126,13 @@ void InterstitialAd::close() {
     if (!on_screen_ || destroyed_) return;
     on_screen_ = false;
     Engine& engine = service_.engine_;
-    engine.trace().record("ad.closed", "", ValueMap{{"unit", unit_id_}});
+    engine.trace().record(EffectKind::AdClosed, "", ValueMap{{"unit", unit_id_}});
     closed.emit(AdInfo{unit_id_});
 }
 
 void InterstitialAd::click() {
     if (!on_screen_ || destroyed_) return;
-    service_.engine_.trace().record("ad.clicked", "", ValueMap{{"unit", unit_id_}});
+    service_.engine_.trace().record(EffectKind::AdClicked, "", ValueMap{{"unit", unit_id_}});
     clicked.emit(AdInfo{unit_id_});
 }
 
@@ -141,7 +141,7 @@ void InterstitialAd::destroy() {
     destroyed_ = true;
     on_screen_ = false;
     ready_ = false;
-    service_.engine_.trace().record("ad.destroy", "", ValueMap{{"unit", unit_id_}});
+    service_.engine_.trace().record(EffectKind::AdDestroy, "", ValueMap{{"unit", unit_id_}});
     loaded.disconnect_all();
     load_failed.disconnect_all();
     displayed.disconnect_all();

@@ -40,7 +40,7 @@ void Engine::set_settings(std::unique_ptr<SettingsStore> s) {
 // Every store, the in-memory default included: the trace is what the code did.
 void Engine::record_settings_writes() {
     settings_->on_set = [this](std::string_view key, const std::string& value) {
-        trace_.record("settings.set", "", ValueMap{{"key", std::string(key)}, {"value", value}});
+        trace_.record(EffectKind::SettingsSet, "", ValueMap{{"key", std::string(key)}, {"value", value}});
     };
 }
 
@@ -174,7 +174,7 @@ Scene& Engine::new_scene(std::string name) {
 void Engine::replace_scene(std::unique_ptr<Scene> scene) {
     unload_scene();
     scene_ = std::move(scene);
-    trace_.record("scene.load", "", ValueMap{{"scene", scene_->name()}});
+    trace_.record(EffectKind::SceneLoad, "", ValueMap{{"scene", scene_->name()}});
     start_scene();
 }
 
@@ -216,7 +216,7 @@ Object& Engine::create_object(std::string name, Object* parent) {
     } else {
         o = &owner->create(std::move(name), parent);
     }
-    record("create", *o);
+    record(EffectKind::Create, *o);
     return *o;
 }
 
@@ -234,7 +234,7 @@ std::vector<std::unique_ptr<Object>>* Engine::siblings_of(Object& o) {
 
 void Engine::destroy_now(Object& o) {
     if (o.active_in_hierarchy()) deactivate_subtree(o);
-    record("destroy", o);
+    record(EffectKind::Destroy, o);
     auto* list = siblings_of(o);
     if (!list) return;
     auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.get() == &o; });
@@ -430,12 +430,12 @@ bool Engine::invoke(Component& c, std::string_view operation, const Value& arg) 
 
 void Engine::set_target_frame_rate(int fps) {
     app_.set_target_frame_rate_value(fps);
-    trace_.record("app.framerate", "", ValueMap{{"fps", fps}});
+    trace_.record(EffectKind::AppFrameRate, "", ValueMap{{"fps", fps}});
 }
 
 void Engine::quit() {
     app_.set_quit();
-    trace_.record("app.quit", "");
+    trace_.record(EffectKind::AppQuit, "");
 }
 
 // ---- faults and effects ----------------------------------------------------------
@@ -457,8 +457,8 @@ void Engine::report_fault(const Component* c, std::string_view operation, std::e
     log_->error(c ? c->object().path() : std::string(), message);
 }
 
-void Engine::record(std::string kind, const Object& target, ValueMap payload) {
-    trace_.record(std::move(kind), target.path(), std::move(payload));
+void Engine::record(EffectKind kind, const Object& target, ValueMap payload) {
+    trace_.record(kind, target.path(), std::move(payload));
 }
 
 }  // namespace ts

@@ -171,7 +171,7 @@ public:
     // ---- used by objects and components ----
     void object_shown_changed(Object& o, bool was_active);
     void component_added(Component& c);
-    void record(std::string kind, const Object& target, ValueMap payload = {});
+    void record(EffectKind kind, const Object& target, ValueMap payload = {});
 
 private:
     void activate_subtree(Object& o);

@@ -14,10 +14,18 @@ std::string_view log_level_name(LogLevel l) {
     }
 }
 
+namespace {
+EffectKind log_kind(LogLevel l) {
+    switch (l) {
+        case LogLevel::Info: return EffectKind::LogInfo;
+        case LogLevel::Warn: return EffectKind::LogWarn;
+        default: return EffectKind::LogError;
+    }
+}
+}  // namespace
+
 void Log::write(LogLevel level, std::string_view source, std::string_view message) {
-    std::string kind = "log.";
-    kind += log_level_name(level);
-    trace_.record(std::move(kind), std::string(source),
+    trace_.record(log_kind(level), std::string(source),
                   ValueMap{{"level", std::string(log_level_name(level))}, {"message", std::string(message)}});
 }
 

@@ -44,7 +44,7 @@ bool Object::active_in_hierarchy() const {
 void Object::set_shown(bool shown) {
     const bool was_active = active_in_hierarchy();
     shown_ = shown;
-    engine_->record(shown ? "show" : "hide", *this);
+    engine_->record(shown ? EffectKind::Show : EffectKind::Hide, *this);
     engine_->object_shown_changed(*this, was_active);
 }
 
@@ -107,11 +107,11 @@ void Object::set_world_rotation(Quat q) {
 
 void Object::set_local_scale(Vec3 s) {
     local_scale_ = s;
-    engine_->record("scale", *this, ValueMap{{"scale", vec3_value(s)}});
+    engine_->record(EffectKind::Scale, *this, ValueMap{{"scale", vec3_value(s)}});
 }
 
 void Object::record_transform() {
-    engine_->record("transform", *this,
+    engine_->record(EffectKind::Transform, *this,
                     ValueMap{{"position", vec3_value(local_position_)}, {"rotation", quat_value(local_rotation_)}});
 }
 

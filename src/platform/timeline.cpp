@@ -238,7 +238,7 @@ void TimelinePrinter::header() {
     flush();
 }
 
-void TimelinePrinter::effect(const Effect& e) { line(e.time, e.frame, e.kind, e.target, e.payload); }
+void TimelinePrinter::effect(const Effect& e) { line(e.time, e.frame, name(e.kind), e.target, e.payload); }
 
 void TimelinePrinter::input(double time, std::int64_t frame, std::string_view target, const ValueMap& payload) {
     line(time, frame, "input", target, payload);

@@ -1,8 +1,11 @@
 #include "platform/trace.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace ts {
+
+std::ostream& operator<<(std::ostream& out, EffectKind k) { return out << name(k); }
 
 const Value* Effect::get(std::string_view key) const {
     for (const auto& [k, v] : payload)
@@ -32,8 +35,8 @@ void Trace::unsubscribe(int id) {
     sinks_ = std::move(next);
 }
 
-void Trace::record(std::string kind, std::string target, ValueMap payload) {
-    Effect e{time_, frame_, next_++, std::move(kind), std::move(target), std::move(payload)};
+void Trace::record(EffectKind kind, std::string target, ValueMap payload) {
+    Effect e{time_, frame_, next_++, kind, std::move(target), std::move(payload)};
     const std::shared_ptr<const Sinks> walked = sinks_;  // keeps every sink called here alive
     for (const auto& [id, sink] : *walked) {
         if (sinks_ != walked && std::none_of(sinks_->begin(), sinks_->end(), [id = id](const auto& s) { return s.first == id; }))
@@ -48,7 +51,7 @@ TraceRecorder::TraceRecorder(Trace& trace) : trace_(trace) {
 
 TraceRecorder::~TraceRecorder() { trace_.unsubscribe(id_); }
 
-std::vector<Effect> TraceRecorder::of(std::string_view kind, std::string_view target) const {
+std::vector<Effect> TraceRecorder::of(EffectKind kind, std::string_view target) const {
     std::vector<Effect> out;
     for (const auto& e : effects_)
         if (e.kind == kind && (target.empty() || e.target == target)) out.push_back(e);

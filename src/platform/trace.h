@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/effect_kind.h"
 #include "platform/math.h"
 #include "platform/value.h"
 
@@ -18,7 +19,7 @@ struct Effect {
     double time = 0;           // game seconds
     std::int64_t frame = 0;
     std::uint64_t sequence = 0;  // position in the trace, from 1
-    std::string kind;          // "anim", "sound.play", "show", ...
+    EffectKind kind{};
     std::string target;        // object path
     ValueMap payload;          // "state", "clip", "color", ...
 
@@ -42,7 +43,7 @@ public:
     void unsubscribe(int id);
 
     // Time and frame come from the clock set by the engine.
-    void record(std::string kind, std::string target, ValueMap payload = {});
+    void record(EffectKind kind, std::string target, ValueMap payload = {});
     void set_clock(double time, std::int64_t frame) {
         time_ = time;
         frame_ = frame;
@@ -71,7 +72,7 @@ public:
     const std::vector<Effect>& effects() const { return effects_; }
     void clear() { effects_.clear(); }
     // Effects of one kind (and target, when given).
-    std::vector<Effect> of(std::string_view kind, std::string_view target = {}) const;
+    std::vector<Effect> of(EffectKind kind, std::string_view target = {}) const;
 
 private:
     Trace& trace_;

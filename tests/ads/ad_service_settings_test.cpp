@@ -82,7 +82,7 @@ TEST_F(AdServiceSettingsTest, UnusableValuesAreReportedAndLeaveTheRestAlone) {
         auto& a = e.new_scene("test").create_path("AdConfig").add_component<AdServiceSettings>();
         c.set(a, e.settings());
         e.start_scene();
-        auto warnings = rec.of("log.warn");
+        auto warnings = rec.of(ts::EffectKind::LogWarn);
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0].text("message"), c.warning);
         const ts::AdServiceConfig defaults;

@@ -32,7 +32,7 @@ protected:
     std::vector<std::string> ad_log() const {
         std::vector<std::string> out;
         for (const auto& e : effects()) {
-            if (e.kind.rfind("log.", 0) != 0 || e.target != "Ads") continue;
+            if (!is_log(e.kind) || e.target != "Ads") continue;
             char t[16];
             std::snprintf(t, sizeof t, "%.3f", e.time);
             out.push_back(std::string(t) + " " + e.text("level") + " " + e.text("message"));

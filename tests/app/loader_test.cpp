@@ -279,8 +279,8 @@ TEST(Loader, NullReferenceFaultsOnlyWhenUsed) {
     auto* probe = engine.scene()->find("A")->find_component<Probe>();
     EXPECT_FALSE(engine.invoke(*probe, "Sound"));
     EXPECT_TRUE(engine.invoke(*probe, "Ping"));
-    ASSERT_EQ(recorder.of("log.error").size(), 1u);
-    EXPECT_EQ(recorder.of("log.error")[0].text("message"), "scene fault in Probe.Sound on A: field ProbeSound is not set");
+    ASSERT_EQ(recorder.of(EffectKind::LogError).size(), 1u);
+    EXPECT_EQ(recorder.of(EffectKind::LogError)[0].text("message"), "scene fault in Probe.Sound on A: field ProbeSound is not set");
 }
 
 // References resolve against the whole tree, also forwards, before any hook runs.

@@ -109,7 +109,7 @@ TEST_F(RecordReplay, AServedSessionReplaysToTheSameTrace) {
     o.record = dir.path("session.play");
     o.seed = 7;
     serve({{"a.json", kA}, {"b.json", kB}, {"build.json", kBuild}}, o);
-    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == "app.framerate"; }));
+    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::AppFrameRate; }));
     post("click", "Canvas/Count");
     post("down", "Canvas/Pad");
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
@@ -118,14 +118,14 @@ TEST_F(RecordReplay, AServedSessionReplaysToTheSameTrace) {
     post("drag", "Canvas/Level", R"(, "value": 0.3)");
     post("drag", "Canvas/Level", R"(, "value": 0.7)");
     post("click", "Canvas/Ad");
-    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == "ad.displayed"; }));
+    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::AdDisplayed; }));
     auto closed = client().Post("/api/ad/close", "{}", "application/json");
     ASSERT_EQ(closed->status, 202);
-    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == "ad.closed"; }));
+    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::AdClosed; }));
     post("click", "Canvas/Go");
-    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == "scene.load" && e.text("scene") == "B"; }));
+    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::SceneLoad && e.text("scene") == "B"; }));
     post("click", "Canvas/Count");
-    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == "text" && e.text("text").rfind("x 1 ", 0) == 0 && e.frame > 0; }));
+    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::Text && e.text("text").rfind("x 1 ", 0) == 0 && e.frame > 0; }));
     session->stop();
 
     std::ifstream in(dir.path("session.play"));
@@ -154,7 +154,7 @@ TEST_F(RecordReplay, AServedSessionReplaysToTheSameTrace) {
     for (std::string line; std::getline(lines, line);)
         if (line.find("\"kind\":\"input\"") == std::string::npos) replayed.push_back(line);
     std::vector<std::string> served;
-    for (const auto& e : effects()) served.push_back(timeline_json(e.time, e.frame, e.kind, e.target, e.payload));
+    for (const auto& e : effects()) served.push_back(timeline_json(e.time, e.frame, name(e.kind), e.target, e.payload));
     EXPECT_GE(served.size(), 19u) << replay.out;
     EXPECT_EQ(replayed, served);
 }

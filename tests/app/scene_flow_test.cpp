@@ -35,8 +35,8 @@ TEST(SceneFlow, LoadsByNameAndIndexKeepingAMarkedObject) {
     engine.scenes().load(2);
     engine.step();
     EXPECT_EQ(engine.scenes().active_scene_name(), "Game") << "a scene that fails to load leaves the current one";
-    ASSERT_FALSE(recorder.of("log.error").empty());
-    EXPECT_EQ(recorder.of("log.error").back().text("message"),
+    ASSERT_FALSE(recorder.of(EffectKind::LogError).empty());
+    EXPECT_EQ(recorder.of(EffectKind::LogError).back().text("message"),
               dir.path("broken.json") + ": $.objects[0].components[0].Nope: unknown component type \"Nope\"; the current scene stays");
 
     engine.scenes().load(0);

@@ -32,7 +32,7 @@ TEST_F(ServeDrag, OnlyAnActiveSliderFollowsADrag) {
     }
     // Touches reach the engine in arrival order: once the click sounds, the drags are done.
     ASSERT_EQ(touch(R"({"kind": "click", "path": "Canvas/Go"})")->status, 202);
-    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == "sound.play"; }));
+    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::SoundPlay; }));
     session->stop();
     EXPECT_EQ(count("slider", "Canvas/Shown"), 1u);
     EXPECT_EQ(count("slider"), 1u);

@@ -10,7 +10,7 @@ namespace {
 
 TEST(ServedPicture, AFloodOfInputsKeepsTheLatestOnes) {
     app::TimelineSvg picture(app::Hub::kPictureMarks);
-    picture.effect(Effect{0.0, 0, 1, "show", "Canvas/A", {}});
+    picture.effect(Effect{0.0, 0, 1, EffectKind::Show, "Canvas/A", {}});
     for (int i = 0; i < 100'000; ++i) picture.input(i * 0.001, "click", "Canvas/Title");
     EXPECT_EQ(picture.marks(), 1u);
     EXPECT_EQ(picture.inputs(), app::Hub::kPictureMarks);
@@ -26,7 +26,7 @@ TEST(ServedPicture, ItsSizeHasABoundAtTheLongestTextsAndTheLongestSpan) {
     for (std::size_t i = 0; i < app::Hub::kPictureMarks + 10; ++i) {
         const double t = static_cast<double>(i) * 3600.0;  // marks an hour apart: a span of months
         const std::string target = "Canvas/" + std::to_string(i) + quotes;
-        picture.effect(Effect{t, static_cast<std::int64_t>(i), i, "text", target, {{"text", Value(quotes)}}});
+        picture.effect(Effect{t, static_cast<std::int64_t>(i), i, EffectKind::Text, target, {{"text", Value(quotes)}}});
         picture.input(t, "drag 0.5", target);
     }
     std::ostringstream out;

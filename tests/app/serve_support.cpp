@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "support/scene_fixture.h"
+
 namespace ts::testing {
 
 EventStream::EventStream(int port, std::string path) {
@@ -121,9 +123,10 @@ std::vector<Effect> Served::effects() {
 }
 
 std::size_t Served::count(std::string_view kind, std::string_view target) {
+    const std::optional<EffectKind> k = kind_named(kind);
     std::lock_guard lock(m_);
     return static_cast<std::size_t>(std::count_if(effects_.begin(), effects_.end(), [&](const Effect& e) {
-        return e.kind == kind && (target.empty() || e.target == target);
+        return e.kind == k && (target.empty() || e.target == target);
     }));
 }
 

@@ -98,10 +98,10 @@ TEST_F(ServeApi, BadTouchesGet400WithAJsonErrorAndNothingReachesTheEngine) {
     // One good touch: it is the only input that reached the engine.
     auto ok = touch(R"({"kind": "click", "path": "Canvas/Go"})");
     EXPECT_EQ(ok->status, 202);
-    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == "sound.play"; }));
+    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::SoundPlay; }));
     auto drag = touch(R"({"kind": "drag", "path": "Canvas/Level", "value": 0.25})");
     EXPECT_EQ(drag->status, 202);
-    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == "slider"; }));
+    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::Slider; }));
     session->stop();
     const auto lines = input_lines(read(dir.path("session.play")));
     ASSERT_EQ(lines.size(), 2u);
@@ -171,7 +171,7 @@ TEST_F(ServeApi, EventStreamsAreBoundedAndAGonePageFreesItsStream) {
 
 TEST_F(ServeApi, AStreamStartsWithTheCurrentStateAndNumbersItsEffects) {
     ASSERT_EQ(touch(R"({"kind": "click", "path": "Canvas/Go"})")->status, 202);
-    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == "anim"; }));
+    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::Anim; }));
 
     EventStream stream(port);
     ASSERT_TRUE(stream.wait([](const auto& ev) { return !ev.empty(); }));
@@ -230,7 +230,7 @@ TEST_F(ServeApi, AConnectionsBytesAreAnsweredWithoutASocketAsTheServerWould) {
     for (std::size_t at = out.find("HTTP/1.1 "); at != std::string::npos; at = out.find("HTTP/1.1 ", at + 1))
         statuses.push_back(std::stoi(out.substr(at + 9, 3)));
     EXPECT_EQ(statuses, (std::vector<int>{200, 202, 404}));
-    EXPECT_TRUE(wait_effect([](const Effect& e) { return e.kind == "sound.play" && e.target == "Canvas/Beep"; }));
+    EXPECT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::SoundPlay && e.target == "Canvas/Beep"; }));
 
     // An event stream ends after its head, as if the page went, and gives its place back.
     const std::string stream = session->answer("GET /api/events HTTP/1.1\r\n" + host + "\r\n");

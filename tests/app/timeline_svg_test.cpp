@@ -51,7 +51,7 @@ namespace {
 TEST(TimelinePicture, ALongSessionKeepsItsLatestMarksAndTheInputsAmongThem) {
     app::TimelineSvg picture(3);
     picture.input(0.5, "click", "Canvas/Early");
-    for (int i = 0; i < 5; ++i) picture.effect(Effect{i * 1.0, i, 0, "show", "Canvas/A", {}});
+    for (int i = 0; i < 5; ++i) picture.effect(Effect{i * 1.0, i, 0, EffectKind::Show, "Canvas/A", {}});
     picture.input(4.5, "click", "Canvas/Late");
     EXPECT_EQ(picture.marks(), 3u);
     std::ostringstream out;

@@ -1,6 +1,9 @@
 // Services: random bounds, the settings store on disk, the advertising substitute.
+#include <gtest/gtest-spi.h>
+
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "support/scene_fixture.h"
 
@@ -82,7 +85,7 @@ TEST_F(SettingsTest, CorruptFileGivesDefaultsAndAWarningAndIsReplacedWhole) {
         TraceRecorder rec(engine.trace());
         engine.set_settings(std::make_unique<SettingsStore>(path));
         EXPECT_EQ(engine.settings().get_int("IsClosed", 0), 0);
-        ASSERT_EQ(rec.of("log.warn").size(), 1u);
+        ASSERT_EQ(rec.of(EffectKind::LogWarn).size(), 1u);
         EXPECT_TRUE(engine.settings().set_int("IsClosed", 1));
         SettingsStore check(path);
         EXPECT_EQ(check.load(), std::nullopt);
@@ -146,7 +149,7 @@ TEST_F(SettingsTest, EveryWriteIsOnTheTraceWithOrWithoutAFile) {
         c.setup(engine);
         engine.settings().set_string("GameVersion", "1.1");
         engine.settings().set_int("IsClosed", 1);
-        const auto sets = rec.of("settings.set");
+        const auto sets = rec.of(EffectKind::SettingsSet);
         ASSERT_EQ(sets.size(), 2u);
         EXPECT_EQ(sets[0].text("key"), "GameVersion");
         EXPECT_EQ(sets[0].text("value"), "1.1");
@@ -164,23 +167,37 @@ TEST(TraceTest, SinksMaySubscribeAndUnsubscribeWhileTheyAreCalled) {
     int self = 0, victim = 0;
     const std::string name = "adder";  // read after the subscriptions, from the running sink
     trace.subscribe([&, name](const Effect& e) {
-        if (e.kind == "first")
-            for (int i = 0; i < 16; ++i) added.push_back(trace.subscribe([&seen, i](const Effect& x) { seen.push_back("new" + std::to_string(i) + ":" + x.kind); }));
-        seen.push_back(name + ":" + e.kind);
+        if (e.kind == EffectKind::Show)
+            for (int i = 0; i < 16; ++i)
+                added.push_back(trace.subscribe([&seen, i](const Effect& x) { seen.push_back("new" + std::to_string(i) + ":" + std::string(ts::name(x.kind))); }));
+        seen.push_back(name + ":" + std::string(ts::name(e.kind)));
     });
     self = trace.subscribe([&, name = std::string("quitter")](const Effect& e) {
         trace.unsubscribe(self);
         trace.unsubscribe(victim);
-        seen.push_back(name + ":" + e.kind);
+        seen.push_back(name + ":" + std::string(ts::name(e.kind)));
     });
-    victim = trace.subscribe([&](const Effect& e) { seen.push_back("victim:" + e.kind); });
-    trace.record("first", "");
-    EXPECT_EQ(seen, (std::vector<std::string>{"adder:first", "quitter:first"}));
+    victim = trace.subscribe([&](const Effect& e) { seen.push_back("victim:" + std::string(ts::name(e.kind))); });
+    trace.record(EffectKind::Show, "");
+    EXPECT_EQ(seen, (std::vector<std::string>{"adder:show", "quitter:show"}));
     seen.clear();
-    trace.record("second", "");
+    trace.record(EffectKind::Hide, "");
     ASSERT_EQ(seen.size(), 17u);
-    EXPECT_EQ(seen.front(), "adder:second");
-    EXPECT_EQ(seen.back(), "new15:second");
+    EXPECT_EQ(seen.front(), "adder:hide");
+    EXPECT_EQ(seen.back(), "new15:hide");
+}
+
+// Text becomes a kind only when it is a kind's whole name; the fixture's helpers that take
+// kinds as text fail the test on a misspelt one rather than finding nothing of it.
+TEST(EffectKindTest, TextNamesOneKindExactlyOrNone) {
+    EXPECT_EQ(name(EffectKind::SoundPlay), "sound.play");
+    EXPECT_EQ(find_effect_kind("ad.display_failed"), EffectKind::AdDisplayFailed);
+    for (const char* text : {"", "sound.", "Show", "show ", "input", "ad.*", "sound.plya"})
+        EXPECT_EQ(find_effect_kind(text), std::nullopt) << '"' << text << '"';
+    std::ostringstream out;
+    out << EffectKind::LogWarn;
+    EXPECT_EQ(out.str(), "log.warn");
+    EXPECT_NONFATAL_FAILURE(testing::kind_named("sound.plya"), "no effect kind is named \"sound.plya\"");
 }
 
 }  // namespace

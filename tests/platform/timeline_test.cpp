@@ -55,10 +55,10 @@ TEST(TimelineTest, BothFormatsWriteTheirColumnsAndLines) {
         TimelinePrinter j(jsonl, TimelineFormat::Jsonl);
         t.header();
         for (TimelinePrinter* p : {&t, &j}) {
-            p->effect(Effect{0.3, 36, 1, "anim", "Canvas/LED", ValueMap{{"state", "Blink"}, {"t", 2.5f}}});
-            p->effect(Effect{0.3, 36, 2, "hide", "Canvas/Ünï", {}});
+            p->effect(Effect{0.3, 36, 1, EffectKind::Anim, "Canvas/LED", ValueMap{{"state", "Blink"}, {"t", 2.5f}}});
+            p->effect(Effect{0.3, 36, 2, EffectKind::Hide, "Canvas/Ünï", {}});
             p->input(12345.6785, 1481361, "", ValueMap{{"input", "click"}, {"line", 3}});
-            p->effect(Effect{12345.6785, 1481361, 3, "tint", "A/Very/Long/Path/Indeed", ValueMap{{"color", ValueList{1.0, 0.5, 0.25, 1.0}}}});
+            p->effect(Effect{12345.6785, 1481361, 3, EffectKind::Tint, "A/Very/Long/Path/Indeed", ValueMap{{"color", ValueList{1.0, 0.5, 0.25, 1.0}}}});
         }
         EXPECT_EQ(text.str().find("anim"), std::string::npos) << "lines wait for a flush";
         t.flush();
@@ -82,9 +82,9 @@ TEST(TimelineTest, LongRunsAreWrittenInBlocksAndWhole) {
     {
         TimelinePrinter p(out, TimelineFormat::Jsonl);
         for (int i = 0; i < 5000; ++i) {
-            const Effect e{i / 120.0, i, 0, "sound.play", "Canvas/P" + std::to_string(i % 7), ValueMap{{"clip", "Beep"}}};
+            const Effect e{i / 120.0, i, 0, EffectKind::SoundPlay, "Canvas/P" + std::to_string(i % 7), ValueMap{{"clip", "Beep"}}};
             p.effect(e);
-            expected += timeline_json(e.time, e.frame, e.kind, e.target, e.payload) + "\n";
+            expected += timeline_json(e.time, e.frame, name(e.kind), e.target, e.payload) + "\n";
         }
         EXPECT_GT(out.str().size(), 0u);
         EXPECT_LT(out.str().size(), expected.size());

@@ -29,7 +29,7 @@ struct Launch {
     std::string panel() const {
         std::string last = "none";
         for (const auto& e : recorder.effects())
-            if (e.target == "Canvas/News" && (e.kind == "show" || e.kind == "hide")) last = e.kind;
+            if (e.target == "Canvas/News" && (e.kind == ts::EffectKind::Show || e.kind == ts::EffectKind::Hide)) last = ts::name(e.kind);
         return last;
     }
     void close() { engine.invoke(*news, "CloseObject"); }
@@ -73,7 +73,7 @@ TEST(NewsPanel, RememberedAcrossLaunchesAndShownOnceForANewVersion) {
         }
         // Written through at once: the file holds it while the program still runs.
         EXPECT_EQ(read_file(file), expected_file(step.stored, step.closed));
-        EXPECT_TRUE(launch.recorder.of("log.warn").empty());
+        EXPECT_TRUE(launch.recorder.of(ts::EffectKind::LogWarn).empty());
     }
 }
 
@@ -82,7 +82,7 @@ TEST(NewsPanel, ClosingWritesOnlyIsClosedAndStartWritesOnlyWhenItShows) {
     const std::string file = dir.file("settings.json");
     std::vector<std::string> writes;
     auto record = [&](const Launch& l) {
-        for (const auto& e : l.recorder.of("settings.set")) writes.push_back(e.text("key") + "=" + e.text("value"));
+        for (const auto& e : l.recorder.of(ts::EffectKind::SettingsSet)) writes.push_back(e.text("key") + "=" + e.text("value"));
     };
     {
         Launch first(file, "2.0");
@@ -118,7 +118,7 @@ TEST(NewsPanel, AFailedWriteIsReportedAndThePanelStillCloses) {
     EXPECT_EQ(l.panel(), "show");
     l.close();
     EXPECT_EQ(l.panel(), "hide");
-    auto warnings = l.recorder.of("log.warn");
+    auto warnings = l.recorder.of(ts::EffectKind::LogWarn);
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[1].text("message").rfind("news panel state not saved: cannot write ", 0), 0u);
 }
@@ -130,12 +130,12 @@ TEST(NewsPanel, MissingPanelIsASceneFault) {
     engine.start_scene();
     engine.step();
     engine.invoke(news, "CloseObject");
-    auto errors = recorder.of("log.error");
+    auto errors = recorder.of(ts::EffectKind::LogError);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].text("message"), "scene fault in NewsManager.start on Canvas/NewsManager: field targetObject is not set");
     EXPECT_EQ(errors[1].text("message"), "scene fault in NewsManager.CloseObject on Canvas/NewsManager: field targetObject is not set");
     // The fault stops the operation before anything is stored.
-    EXPECT_TRUE(recorder.of("settings.set").empty());
+    EXPECT_TRUE(recorder.of(ts::EffectKind::SettingsSet).empty());
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ protected:
         engine.step();
         const auto& all = effects();
         for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if (it->target == "Canvas/Offline" && it->frame == engine.frame()) return it->kind;
+            if (it->target == "Canvas/Offline" && it->frame == engine.frame()) return std::string(ts::name(it->kind));
         return "none";
     }
 };

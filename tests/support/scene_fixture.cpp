@@ -1,5 +1,6 @@
 #include "support/scene_fixture.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,24 +16,43 @@ namespace ts::testing {
 std::string format_line(const Effect& e) {
     char t[32];
     std::snprintf(t, sizeof t, "%.3f", e.time);
-    std::string s = std::string(t) + " " + e.kind + " " + e.target;
+    std::string s = std::string(t) + " " + std::string(name(e.kind)) + " " + e.target;
     for (const auto& [k, v] : e.payload) s += " " + k + "=" + (v.is_string() ? v.as_string() : v.to_json());
     return s;
 }
 
+std::optional<EffectKind> kind_named(std::string_view name) {
+    const std::optional<EffectKind> k = find_effect_kind(name);
+    if (!k) ADD_FAILURE() << "no effect kind is named \"" << name << "\"";
+    return k;
+}
+
+std::vector<Effect> SceneTest::effects(std::string_view kind, std::string_view target) const {
+    const std::optional<EffectKind> k = kind_named(kind);
+    return k ? recorder.of(*k, target) : std::vector<Effect>{};
+}
+
 std::vector<std::string> SceneTest::lines(std::vector<std::string> kinds) const {
-    std::vector<std::string> out;
-    for (const auto& e : effects()) {
-        bool want = kinds.empty() ? e.kind.rfind("log.", 0) != 0 : false;
-        for (const auto& k : kinds)
-            if (k.back() == '.' ? e.kind.rfind(k, 0) == 0 : e.kind == k) want = true;
-        if (want) out.push_back(format_line(e));
+    std::array<bool, kEffectKindCount> want{};
+    for (std::size_t i = 0; i < kEffectKindCount; ++i) want[i] = kinds.empty() && !is_log(static_cast<EffectKind>(i));
+    for (const auto& k : kinds) {
+        if (k.empty() || k.back() != '.') {
+            if (const auto kind = kind_named(k)) want[static_cast<std::size_t>(*kind)] = true;
+            continue;
+        }
+        bool any = false;
+        for (std::size_t i = 0; i < kEffectKindCount; ++i)
+            if (kEffectKindNames[i].starts_with(k)) want[i] = any = true;
+        if (!any) ADD_FAILURE() << "no effect kind starts with \"" << k << "\"";
     }
+    std::vector<std::string> out;
+    for (const auto& e : effects())
+        if (want[static_cast<std::size_t>(e.kind)]) out.push_back(format_line(e));
     return out;
 }
 
 namespace {
-bool matches(const Effect& e, std::string_view kind, std::string_view target, std::string_view key, const Value& value) {
+bool matches(const Effect& e, std::optional<EffectKind> kind, std::string_view target, std::string_view key, const Value& value) {
     if (e.kind != kind || e.target != target) return false;
     if (key.empty()) return true;
     const Value* v = e.get(key);
@@ -43,29 +63,31 @@ bool matches(const Effect& e, std::string_view kind, std::string_view target, st
 }  // namespace
 
 bool SceneTest::has(double time, std::string_view kind, std::string_view target, std::string_view key, const Value& value) const {
+    const std::optional<EffectKind> k = kind_named(kind);
     for (const auto& e : effects())
-        if (std::fabs(e.time - time) < 1.0 / 240 && matches(e, kind, target, key, value)) return true;
+        if (std::fabs(e.time - time) < 1.0 / 240 && matches(e, k, target, key, value)) return true;
     return false;
 }
 
 std::vector<double> SceneTest::times(std::string_view kind, std::string_view target, std::string_view key, const Value& value) const {
+    const std::optional<EffectKind> k = kind_named(kind);
     std::vector<double> out;
     for (const auto& e : effects())
-        if (matches(e, kind, target, key, value)) out.push_back(std::round(e.time * 1000) / 1000);
+        if (matches(e, k, target, key, value)) out.push_back(std::round(e.time * 1000) / 1000);
     return out;
 }
 
 std::vector<std::string> SceneTest::log_lines(std::string_view level) const {
     std::vector<std::string> out;
     for (const auto& e : effects())
-        if (e.kind.rfind("log.", 0) == 0 && (level.empty() || e.text("level") == level)) out.push_back(e.text("message"));
+        if (is_log(e.kind) && (level.empty() || e.text("level") == level)) out.push_back(e.text("message"));
     return out;
 }
 
 std::vector<std::string> SceneTest::log_lines_except(std::string_view level, std::string_view path) const {
     std::vector<std::string> out;
     for (const auto& e : effects()) {
-        if (e.kind.rfind("log.", 0) != 0 || (!level.empty() && e.text("level") != level)) continue;
+        if (!is_log(e.kind) || (!level.empty() && e.text("level") != level)) continue;
         const bool under = e.target == path || (e.target.size() > path.size() && e.target.compare(0, path.size(), path) == 0 &&
                                                 e.target[path.size()] == '/');
         if (!under) out.push_back(e.text("message"));
@@ -138,16 +160,17 @@ std::set<std::string> SceneTest::wired_controls() const {
 
 std::vector<std::int64_t> SceneTest::frames_of(std::string_view kind, std::string_view target, std::string_view key,
                                                const Value& value) const {
+    const std::optional<EffectKind> k = kind_named(kind);
     std::vector<std::int64_t> out;
     for (const auto& e : effects())
-        if (e.kind == kind && e.target == target && (key.empty() || (e.get(key) && *e.get(key) == value))) out.push_back(e.frame);
+        if (e.kind == k && e.target == target && (key.empty() || (e.get(key) && *e.get(key) == value))) out.push_back(e.frame);
     return out;
 }
 
 std::vector<std::string> SceneTest::timeline(const std::vector<std::string>& prefixes, double from, double to) const {
     std::vector<std::string> out;
     for (const auto& e : effects()) {
-        if (e.time < from - 1e-6 || e.time > to + 1e-6 || e.kind == "log.warn") continue;
+        if (e.time < from - 1e-6 || e.time > to + 1e-6 || e.kind == EffectKind::LogWarn) continue;
         std::string target = e.target;
         for (const auto& p : prefixes)
             if (target.rfind(p, 0) == 0) {
@@ -156,9 +179,9 @@ std::vector<std::string> SceneTest::timeline(const std::vector<std::string>& pre
             }
         char t[32];
         std::snprintf(t, sizeof t, "%.3f", e.time);
-        std::string line = std::string(t) + " " + e.kind + " " + target;
+        std::string line = std::string(t) + " " + std::string(name(e.kind)) + " " + target;
         for (const auto& [k, v] : e.payload) {
-            if (k == "level" || (k == "clip" && e.kind.rfind("sound.", 0) == 0 && v == Value(target))) continue;
+            if (k == "level" || (k == "clip" && is_sound(e.kind) && v == Value(target))) continue;
             line += " " + (v.is_string() ? v.as_string() : v.to_json());
         }
         out.push_back(line);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,8 +83,9 @@ protected:
     std::set<std::string> wired_controls() const;
 
     // ---- the trace ----
+    // Kinds are given by name ("anim", "sound.play"); a name that is no kind fails the test.
     const std::vector<Effect>& effects() const { return recorder.effects(); }
-    std::vector<Effect> effects(std::string_view kind, std::string_view target = {}) const { return recorder.of(kind, target); }
+    std::vector<Effect> effects(std::string_view kind, std::string_view target = {}) const;
     // One line per effect: "0.300 anim Canvas/LED state=Torvane Henshin Light". Only the
     // kinds given (prefixes such as "sound." work), or all but logs when none are.
     std::vector<std::string> lines(std::vector<std::string> kinds = {}) const;
@@ -96,7 +98,7 @@ protected:
     // The same, leaving out lines written by objects under `path` (e.g. "Ads", the
     // advertisement that every scene carries and that logs each step of its own).
     std::vector<std::string> log_lines_except(std::string_view level, std::string_view path) const;
-    std::size_t errors() const { return effects("log.error").size(); }
+    std::size_t errors() const { return recorder.of(EffectKind::LogError).size(); }
     // Frames of the effects of this kind on this object (a payload member may narrow it).
     std::vector<std::int64_t> frames_of(std::string_view kind, std::string_view target, std::string_view key = {},
                                         const Value& value = {}) const;
@@ -108,6 +110,10 @@ protected:
 };
 
 std::string format_line(const Effect& e);
+
+// The kind of this name. A name that is no kind fails the current test, so that a
+// misspelt kind cannot pass an expectation that nothing of it happened.
+std::optional<EffectKind> kind_named(std::string_view name);
 
 // A file of the source tree ("scenes/torvane.json"), and its text.
 std::string source_file(const std::string& relative);

@@ -72,9 +72,10 @@ protected:
 
     // Frames of the effects of this kind on this (short) target.
     std::vector<std::int64_t> frames_of(std::string_view kind, const std::string& target) const {
+        const auto k = ts::testing::kind_named(kind);
         std::vector<std::int64_t> out;
         for (const auto& e : effects())
-            if (e.kind == kind &&
+            if (e.kind == k &&
                 (e.target == "Canvas/Vespral/" + target || e.target == "Canvas/Orva/" + target || e.target == target))
                 out.push_back(e.frame);
         return out;

@@ -48,8 +48,9 @@ protected:
     }
     // Frame of the first effect of this kind on this (short) target at or after `from`.
     std::int64_t frame_of(std::string_view kind, const std::string& target, double from = 0) const {
+        const auto k = ts::testing::kind_named(kind);
         for (const auto& e : effects())
-            if (e.time >= from - 1e-6 && e.kind == kind &&
+            if (e.time >= from - 1e-6 && e.kind == k &&
                 (e.target == "Canvas/Torvane/" + target || e.target == "Canvas/Orva/" + target || e.target == target))
                 return e.frame;
         return -1;

@@ -51,9 +51,10 @@ protected:
     }
     std::vector<std::int64_t> frames(std::string_view kind, const std::string& field, std::string_view key = {},
                                      const ts::Value& value = {}) const {
+        const auto k = ts::testing::kind_named(kind);
         std::vector<std::int64_t> out;
         for (const auto& e : effects())
-            if (e.kind == kind && (e.target == kBase + field || e.target == field) &&
+            if (e.kind == k && (e.target == kBase + field || e.target == field) &&
                 (key.empty() || (e.get(key) && *e.get(key) == value)))
                 out.push_back(e.frame);
         return out;

@@ -38,8 +38,9 @@ protected:
         play({{18, "NettrakTailSelecter"}, {19, "NettrakTailSelecter"}}, quiet_until - 1.0 / 120);
     }
     std::int64_t frame_of(const std::string& kind, const std::string& target, double from = 0) const {
+        const auto k = ts::testing::kind_named(kind);
         for (const auto& e : effects())
-            if (e.time >= from - 1e-6 && e.kind == kind &&
+            if (e.time >= from - 1e-6 && e.kind == k &&
                 (e.target == "Canvas/Nettrak/" + target || e.target == "Canvas/Orva/" + target || e.target == target))
                 return e.frame;
         return -1;

@@ -106,7 +106,7 @@ TEST_F(NettrakSceneTest, TheClockUpScriptCountsKillsAndExplodesTheSlash) {
     EXPECT_TRUE(frames_of("sound.play", n("Sounds/NettrakFinisherSlash")).empty());
     // The press at 23 s finds the sword spent.
     for (const auto& e : effects()) {
-        if (e.frame >= 2760 && e.kind != "input") {
+        if (e.frame >= 2760) {
             EXPECT_EQ(e.target.rfind("Canvas/Nettrak/", 0), std::string::npos) << e.kind << " " << e.target;
         }
     }
