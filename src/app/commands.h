@@ -53,7 +53,12 @@ void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream&
 // else 1/`fps`. Served engines and replays of served sessions step this way.
 void follow_target_frame_rate(Engine& engine, int fps);
 
-// The whole command line: `toysim check ...`, `toysim play ...`, `toysim serve ...`.
+// Parses argv into the subcommands set up on `app` and runs the one chosen: its exit
+// code (held in `exit_code` once it ran), 0 for help, 2 for a usage error.
+int run_command_line(CLI::App& app, int argc, const char* const* argv, std::ostream& out, std::ostream& err, const int& exit_code);
+
+// The whole command line: `toysim check ...`, `toysim play ...`, `toysim serve ...`
+// (serve_cli.cpp, with the server).
 int toysim_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, std::istream& in);
 
 }  // namespace ts::app

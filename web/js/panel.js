@@ -1,5 +1,5 @@
 // The side panel: the live timeline (latest effects and inputs), the log, and the
-// session's timeline picture drawn by the server.
+// session's timeline picture drawn by the engine.
 
 const MAX_ROWS = 400;
 
@@ -23,6 +23,7 @@ function row(cells, className) {
 export class Panel {
   constructor(root, app) {
     this.root = root;
+    this.app = app;
     this.timeline = root.querySelector('#tab-timeline tbody');
     this.log = root.querySelector('#tab-log tbody');
     this.picture = root.querySelector('#tab-picture img');
@@ -56,7 +57,13 @@ export class Panel {
     if (name === 'picture') this.refreshPicture();
   }
 
-  refreshPicture() { this.picture.src = `/api/timeline.svg?at=${Date.now()}`; }
+  refreshPicture() {
+    const local = this.app.local;
+    if (!local) { this.picture.src = `/api/timeline.svg?at=${Date.now()}`; return; }
+    if (this.pictureUrl) URL.revokeObjectURL(this.pictureUrl);
+    this.pictureUrl = URL.createObjectURL(new Blob([local.timelineSvg()], { type: 'image/svg+xml' }));
+    this.picture.src = this.pictureUrl;
+  }
 
   status(text, kind) {
     this.conn.textContent = text;
