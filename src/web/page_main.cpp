@@ -53,5 +53,6 @@ EMSCRIPTEN_KEEPALIVE double toysim_page_step_seconds() { return session ? sessio
 EMSCRIPTEN_KEEPALIVE double toysim_page_time() { return session ? session->time() : 0; }
 EMSCRIPTEN_KEEPALIVE int toysim_page_quit() { return !session || session->quit(); }
 EMSCRIPTEN_KEEPALIVE const char* toysim_page_timeline_svg() { return give(session ? session->timeline_svg() : ""); }
+EMSCRIPTEN_KEEPALIVE const char* toysim_page_recording() { return give(session ? session->recording() : ""); }
 
 }

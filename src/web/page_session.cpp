@@ -1,7 +1,7 @@
 #include "web/page_session.h"
 
 #include <algorithm>
-#include <chrono>
+#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -9,6 +9,7 @@
 #include "app/scene_description.h"
 #include "app/session_script.h"
 #include "app/speech.h"
+#include "platform/json_value.h"
 #include "platform/slider.h"
 
 namespace ts::web {
@@ -34,8 +35,8 @@ std::string join(const std::deque<std::string>& items) {
     return out + "]";
 }
 
-// The date and time of the page: when the session started, plus game time, so the clock
-// and the frames agree.
+// The date and time of the page: the start of the session plus game time, so the clock and
+// the frames agree.
 class SessionClock : public WallClock {
 public:
     SessionClock(const Engine& e, double epoch) : engine_(e), epoch_(epoch) {}
@@ -70,10 +71,17 @@ std::string PageSession::open() {
 
     engine_.set_step(1.0 / std::clamp(options_.fps, 1, 1000));
     engine_.random().seed(options_.seed);
-    const double epoch = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    engine_.set_wall_clock(std::make_unique<SessionClock>(engine_, epoch));
+    // The session is always recorded: its clock starts at the play epoch, as a recorded
+    // served session's does, so that a replay reads the very same clock.
+    engine_.set_wall_clock(std::make_unique<SessionClock>(engine_, app::kPlayEpoch));
     sink_ = engine_.trace().subscribe([this](const Effect& e) { on_effect(e); });
     if (!options_.settings_file.empty()) {
+        // What a replay needs to start from the same settings.
+        std::ifstream in(options_.settings_file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        auto doc = parse_json(text.str());
+        settings_at_start_ = doc && doc->is_map() ? doc->to_json() : "{}";
         engine_.set_settings(std::make_unique<SettingsStore>(options_.settings_file));
         // The page keeps each written key in the browser's storage.
         SettingsStore& store = engine_.settings();
@@ -111,6 +119,9 @@ void PageSession::on_effect(const Effect& e) {
             if (o.find_component<Slider>()) sliders_.insert(o.path());
         });
         state_.apply(e);
+        // A touch loaded another scene: the lines after this are checked against it on replay.
+        if (loaded_once_) record(app::scene_line(e.time, e.text("scene")));
+        loaded_once_ = true;
         push("scene", "{\"seq\":" + std::to_string(e.sequence) + ",\"scene\":" + scene_json_ + ",\"state\":" + state_.to_value(e.time).to_json() + "}");
     } else {
         state_.apply(e);
@@ -123,6 +134,33 @@ void PageSession::on_effect(const Effect& e) {
     push("effect", json);
     history_.push_back(std::move(json));
     if (history_.size() > kHistory) history_.pop_front();
+}
+
+void PageSession::record(std::string line) {
+    if (record_full_) return;
+    if (recorded_.size() >= options_.record_limit) {
+        record_full_ = true;
+        return;
+    }
+    recorded_.push_back(std::move(line));
+}
+
+std::string PageSession::recording() const {
+    const std::string start = build_.scenes.empty() ? std::string() : "scenes/" + build_.scenes.front().file;
+    std::string out = "# toysim page session: every input that reached the engine, at the game time of its frame.\n";
+    out += "# Replay: toysim play " + Value(start).to_json() + " --build \"scenes/build.json\" --fps " +
+           std::to_string(std::clamp(options_.fps, 1, 1000)) + " --follow-frame-rate --seed " + std::to_string(options_.seed) +
+           " --script \"session.play\"";
+    if (!settings_at_start_.empty()) out += " --settings FILE";
+    out += "\n";
+    if (!settings_at_start_.empty()) out += "# where FILE holds the settings the session started with: " + settings_at_start_ + "\n";
+    for (const auto& l : recorded_) out += l + "\n";
+    if (record_full_)
+        out += "# the recording stopped after " + std::to_string(recorded_.size()) + " lines; the session went on\n";
+    else
+        out += "# ended at " + app::script_time(engine_.time()) + " s (frame " + std::to_string(engine_.frame()) + "); replay with --until " +
+               app::script_time(engine_.time()) + " for the same length\n";
+    return out;
 }
 
 void PageSession::note_input(const std::string& what, const std::string& target) {
@@ -152,17 +190,22 @@ std::string PageSession::input(Input kind, const std::string& path, double value
 }
 
 void PageSession::deliver(const Pending& t) {
+    const double now = engine_.time();
     switch (t.kind) {
         case Input::AdClose:
             if (!engine_.ads().shown()) return;
+            record(app::ad_close_line(now));
             note_input("ad close", "");
             engine_.ads().close_shown();
             return;
         case Input::Online:
-        case Input::Offline:
-            note_input(t.kind == Input::Online ? "network on" : "network off", "");
-            engine_.set_reachability(t.kind == Input::Online ? Reachability::ViaLocalArea : Reachability::NotReachable);
+        case Input::Offline: {
+            const bool on = t.kind == Input::Online;
+            record(app::script_time(now) + (on ? " network on" : " network off"));
+            note_input(on ? "network on" : "network off", "");
+            engine_.set_reachability(on ? Reachability::ViaLocalArea : Reachability::NotReachable);
             return;
+        }
         default: break;
     }
     // The object may have gone between the touch and this frame: then nothing happens.
@@ -170,14 +213,17 @@ void PageSession::deliver(const Pending& t) {
     if (!o || o->destroyed() || o->path() != t.path) return;
     switch (t.kind) {
         case Input::Down:
+            record(app::touch_line(now, "down", t.path));
             note_input("down", t.path);
             engine_.pointer_down(*o);
             break;
         case Input::Up:
+            record(app::touch_line(now, "up", t.path));
             note_input("up", t.path);
             engine_.pointer_up(*o);
             break;
         case Input::Click:
+            record(app::touch_line(now, "click", t.path));
             note_input("click", t.path);
             engine_.click(*o);
             break;
@@ -186,6 +232,7 @@ void PageSession::deliver(const Pending& t) {
             if (!s) return;
             const float v = s->minValue + static_cast<float>(t.value) * (s->maxValue - s->minValue);
             const Value arg = static_cast<double>(v);
+            record(app::call_line(now, "Slider", t.path, "SetValue", arg));
             note_input("drag " + app::script_time(v), t.path);
             engine_.invoke(*s, "SetValue", arg);
             break;

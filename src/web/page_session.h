@@ -23,6 +23,8 @@ struct PageOptions {
     std::string settings_file;  // the settings store's file there; "" keeps them in memory
     std::uint64_t seed = 0;
     int fps = 60;  // frames per second until a component sets a target frame rate
+    // Lines of the session's recording at most; past them the recording stops and says so.
+    std::size_t record_limit = 100000;
 };
 
 class PageSession {
@@ -55,6 +57,10 @@ public:
     double time() const { return engine_.time(); }
     bool quit() { return engine_.app().quit_requested(); }
     std::string timeline_svg() const;
+    // The session so far as a play script, as `toysim serve --record` writes one: every
+    // input that reached the engine at the game time of its frame, with the command that
+    // replays it (the site's scenes/ folder and the settings the session started with).
+    std::string recording() const;
 
 private:
     struct Pending {
@@ -67,6 +73,7 @@ private:
     void deliver(const Pending& t);
     void note_input(const std::string& what, const std::string& target);
     void push(const char* event, std::string data);
+    void record(std::string line);
 
     PageOptions options_;
     Engine engine_;
@@ -79,6 +86,11 @@ private:
     std::string scene_json_;
     std::deque<std::string> history_, log_;
     app::TimelineSvg picture_{kPictureMarks};
+
+    std::string settings_at_start_;  // JSON
+    std::vector<std::string> recorded_;
+    bool record_full_ = false;
+    bool loaded_once_ = false;  // the first scene's load is the start, not a line
 
     std::vector<Pending> inputs_;
     std::set<std::string> settings_written_;

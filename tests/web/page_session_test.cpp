@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "app/commands.h"
-#include "app/session_script.h"
 #include "platform/binder.h"
 #include "platform/json_value.h"
 #include "web/page_session.h"
@@ -180,12 +179,11 @@ TEST_F(PageSessionTest, TheBrowsersNetworkIsTheEnginesReachability) {
     EXPECT_FALSE(shown());
 }
 
-// The page's session replayed by `toysim play` from the inputs the page was told of, at
-// the game times of their frames: effect for effect the same trace.
+// The page's session replayed by `toysim play` from its recording: effect for effect the
+// same trace.
 TEST_F(PageSessionTest, ItsTraceIsWhatPlayMakesOfTheSameInputs) {
     auto s = open(11);
     std::vector<Value> effects;
-    std::ostringstream script;
     using In = web::PageSession::Input;
     const std::vector<std::pair<int, std::pair<In, std::string>>> inputs = {
         {30, {In::Click, "Canvas/targetObject/CloseNews"}}, {60, {In::Offline, ""}},  {90, {In::Online, ""}},
@@ -201,25 +199,16 @@ TEST_F(PageSessionTest, ItsTraceIsWhatPlayMakesOfTheSameInputs) {
             EXPECT_EQ(s->input(kind, path), "") << path;
             ++next;
         }
-        for (auto& m : messages(s->step())) {
-            if (m.event == "effect") {
-                if (m.data.find("kind")->as_string() == "scene.load" && m.data.find("seq")->as_int() > 1)
-                    script << app::scene_line(m.data.find("t")->as_number(), m.data.find("payload")->find("scene")->as_string()) << '\n';
-                effects.push_back(m.data);
-            } else if (m.event == "input") {
-                const double t = m.data.find("t")->as_number();
-                const std::string what = m.data.find("input")->as_string();
-                const std::string target = m.data.find("target")->as_string();
-                if (what == "ad close") script << app::ad_close_line(t) << '\n';
-                else if (what.rfind("network ", 0) == 0) script << app::script_time(t) << ' ' << what << '\n';
-                else script << app::touch_line(t, what, target) << '\n';
-            }
-        }
+        for (auto& m : messages(s->step()))
+            if (m.event == "effect") effects.push_back(m.data);
     }
+    const std::string script = s->recording();
+    EXPECT_NE(script.find("scene \"Torvane\""), std::string::npos) << script;
+    EXPECT_NE(script.find("network off"), std::string::npos) << script;
     const double end = s->time();
 
     fs::path file = fs::temp_directory_path() / ("toysim-page-replay-" + std::to_string(::getpid()) + ".play");
-    std::ofstream(file) << script.str();
+    std::ofstream(file) << script;
     app::PlayOptions p;
     p.scene = (fs::path(scenes_dir()) / "menu.json").string();
     p.script = file.string();
@@ -234,7 +223,7 @@ TEST_F(PageSessionTest, ItsTraceIsWhatPlayMakesOfTheSameInputs) {
     p.settings = replay_settings.string();
     std::ostringstream out, err;
     std::istringstream in;
-    ASSERT_EQ(app::run_play(p, out, err, in), 0) << err.str() << script.str();
+    ASSERT_EQ(app::run_play(p, out, err, in), 0) << err.str() << script;
     fs::remove(file);
     fs::remove(replay_settings);
 
@@ -263,6 +252,24 @@ TEST_F(PageSessionTest, ItsTraceIsWhatPlayMakesOfTheSameInputs) {
         }
     }
     EXPECT_EQ(played.size(), effects.size() + static_cast<std::size_t>(first - 1));
+}
+
+TEST_F(PageSessionTest, TheRecordingStopsAtItsBoundAndSaysSo) {
+    web::PageOptions o;
+    o.build_file = (fs::path(scenes_dir()) / "build.json").string();
+    o.record_limit = 3;
+    web::PageSession s(o);
+    ASSERT_EQ(s.open(), "");
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(s.input(web::PageSession::Input::Click, "Canvas/Title"), "");
+        s.step();
+    }
+    const std::string script = s.recording();
+    std::size_t lines = 0;
+    for (std::size_t at = script.find("click"); at != std::string::npos; at = script.find("click", at + 1)) ++lines;
+    EXPECT_EQ(lines, 3u) << script;
+    EXPECT_NE(script.find("the recording stopped after 3 lines"), std::string::npos) << script;
+    EXPECT_EQ(script.find("# ended at"), std::string::npos) << script;
 }
 
 }  // namespace

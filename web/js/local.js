@@ -43,6 +43,7 @@ export class LocalEngine {
     this.acc = 0;
     this.last = null;
     this.frames = 0;        // engine frames run since the session opened
+    this.frameTime = 0;
     this.gaps = [];         // ms between animation frames, latest first out (tests read them)
   }
 
@@ -112,6 +113,7 @@ export class LocalEngine {
 
   tick(now) {
     if (!this.running) return;
+    this.frameTime = now;  // the animation frame whose work runs now (tests read it)
     const step = this.call('toysim_page_step_seconds', 'number') * 1000;
     if (this.last !== null) {
       const gap = now - this.last;
@@ -162,5 +164,8 @@ export class LocalEngine {
     }
   }
 
-  timelineSvg() { return this.running || this.module ? this.call('toysim_page_timeline_svg', 'string') : ''; }
+  timelineSvg() { return this.module ? this.call('toysim_page_timeline_svg', 'string') : ''; }
+
+  // The session so far as a play script (docs/serve-api.md, Recording).
+  recording() { return this.module ? this.call('toysim_page_recording', 'string') : ''; }
 }
