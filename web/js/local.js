@@ -1,15 +1,16 @@
 // The engine in the page: the WebAssembly build of the C++ engine (engine/toysim.js)
 // runs the build list's scenes here. It steps on requestAnimationFrame at the scene's
 // target frame rate on fixed steps (an accumulator of real time), delivers each touch in
-// the next frame, and hands the page the messages of the server's event stream
-// (docs/serve-api.md), so the page draws a local engine as it draws a served one. The
-// settings store's keys live in localStorage, each value as JSON.
+// the next frame (run at once, inside the event), and hands the page the messages of the
+// server's event stream (docs/serve-api.md), so the page draws a local engine as it draws
+// a served one. The settings store's keys live in localStorage, each value as JSON.
 
 const INPUT = { down: 0, up: 1, click: 2, drag: 3, ad: 4, online: 5, offline: 6 };
 const SCENES = '/scenes';
 const SETTINGS = '/settings/settings.json';
 const BEHIND = 250;   // ms: further behind than this, frames go on from now (as served)
 const CATCH_UP = 8;   // frames at most in one animation frame
+const AHEAD = 3;      // frames that inputs may run ahead of the clock
 
 async function fetchOk(url) {
   const r = await fetch(url);
@@ -44,7 +45,7 @@ export class LocalEngine {
     this.last = null;
     this.frames = 0;        // engine frames run since the session opened
     this.frameTime = 0;
-    this.gaps = [];         // ms between animation frames, latest first out (tests read them)
+    this.gaps = [];         // ms between the latest animation frames (tests read them)
   }
 
   // Loads the engine and the build list's scenes, in parallel, then opens the first scene.
@@ -85,7 +86,7 @@ export class LocalEngine {
     this.acc = 0;
     this.last = null;
     this.frames = 0;
-    if (!navigator.onLine) this.input('offline');
+    if (!navigator.onLine) this.queue('offline');
     performance.mark('toysim-open');
     this.app.onSnapshot(JSON.parse(this.call('toysim_page_snapshot', 'string')));
     performance.mark('toysim-drawn');
@@ -100,7 +101,8 @@ export class LocalEngine {
   // A touch as the server takes it: a status like its answer (202 queued, 400 refused).
   touch(kind, path, value) { return this.input(kind, path, value); }
 
-  input(kind, path, value) {
+  // Queues an input for the next frame: a status as the server answers (202, 400, 409).
+  queue(kind, path, value) {
     if (!this.running) return 409;
     const error = this.call('toysim_page_input', 'string', ['number', 'string', 'number'], [INPUT[kind], path || '', value ?? 0]);
     if (error) {
@@ -111,6 +113,20 @@ export class LocalEngine {
     return 202;
   }
 
+  input(kind, path, value) {
+    const status = this.queue(kind, path, value);
+    if (status !== 202) return status;
+    // The engine's next frame runs at once, inside the event: its changes and its sounds
+    // go out with the animation frame being made. The engine runs at most AHEAD steps
+    // ahead of the clock (a tap's down and up, and one more); the beat takes them back.
+    const step = this.call('toysim_page_step_seconds', 'number') * 1000;
+    if (this.acc - step >= -AHEAD * step) {
+      this.frame();
+      this.acc -= step;
+    }
+    return 202;
+  }
+
   tick(now) {
     if (!this.running) return;
     this.frameTime = now;  // the animation frame whose work runs now (tests read it)
@@ -118,10 +134,11 @@ export class LocalEngine {
     if (this.last !== null) {
       const gap = now - this.last;
       this.gaps.push(gap);
-      if (this.gaps.length > 600) this.gaps.shift();
+      if (this.gaps.length > 20000) this.gaps.shift();
       this.acc += gap > BEHIND ? step : gap;
     } else {
       this.acc = step;  // the first animation frame runs the first engine frame
+      this.firstFrameAt = now;
     }
     this.last = now;
     let ran = 0;
@@ -131,10 +148,10 @@ export class LocalEngine {
       this.acc -= step;
       ran += 1;
     }
-    // A touch waits for no beat: it goes in the next animation frame.
+    // An input that could not run at once goes in this animation frame, beat or not.
     if (this.running && !ran && this.pending) {
       this.frame();
-      this.acc = Math.max(-step, this.acc - step);
+      this.acc = Math.max(-AHEAD * step, this.acc - step);
     }
     if (ran >= CATCH_UP) this.acc = 0;
     if (this.running) requestAnimationFrame(t => this.tick(t));

@@ -145,8 +145,21 @@ class App {
     this.renderAd();
     document.getElementById('quit').hidden = !this.model.quit;
     this.nowPlaying();
-    // Spoken lines come from files: made ready now, they start in the frame of their effect.
-    if (this.local) for (const clip of this.model.clips.values()) if (clip.sound === 'speech' && clip.url) this.audio.buffer(clip);
+    if (this.local) this.warmSounds(this.model);
+  }
+
+  // Every clip of the scene made ready while the page is idle, a few at a time: a sound
+  // then starts in the frame of its effect, with no file to fetch and nothing to make.
+  warmSounds(model) {
+    const clips = [...model.clips.values()];
+    const idle = window.requestIdleCallback || (f => setTimeout(() => f({ timeRemaining: () => 8 }), 30));
+    const next = deadline => {
+      if (this.model !== model) return;  // another scene came meanwhile
+      do this.audio.buffer(clips.shift());
+      while (clips.length && deadline.timeRemaining() > 8);
+      if (clips.length) idle(next);
+    };
+    if (clips.length) idle(next);
   }
 
   onEffect(e) {

@@ -83,12 +83,22 @@ export class Panel {
     this.scroll(this.log);
   }
 
+  // A tab left at its end follows new rows. Whether it is at its end is noted when it
+  // scrolls, and it is brought to its end once per animation frame: a frame's rows force
+  // no layout of the page between them (the engine's frame and its sounds wait for it).
   append(body, tr, follow) {
     const box = body.closest('.tab');
-    const atEnd = box.scrollTop + box.clientHeight >= box.scrollHeight - 30;
+    if (!box.followed) {
+      box.followed = true;
+      box.atEnd = true;
+      box.addEventListener('scroll', () => { box.atEnd = box.scrollTop + box.clientHeight >= box.scrollHeight - 30; }, { passive: true });
+    }
     body.append(tr);
     while (body.children.length > MAX_ROWS) body.firstElementChild.remove();
-    if (follow && atEnd) this.scroll(body);
+    if (follow && box.atEnd && !box.scrollPending) {
+      box.scrollPending = true;
+      requestAnimationFrame(() => { box.scrollPending = false; this.scroll(body); });
+    }
   }
 
   scroll(body) { const box = body.closest('.tab'); box.scrollTop = box.scrollHeight; }
