@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, then the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer), then each fuzz target for a few
-# seconds over its seed corpus, then the page's browser tests in headless Chromium
-# against the normal build.
+# seconds over its seed corpus, then the browser build (scripts/build-web.sh) and its
+# runner against the native toysim play, then the page's browser tests in headless
+# Chromium: on toysim serve of the normal build, and on the static site.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh web fuzz
+./scripts/setup.sh web fuzz wasm
 jobs=$(nproc)
 
 cmake --preset default >/dev/null
@@ -17,6 +18,11 @@ cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
 ./scripts/fuzz.sh 5
+
+# The static site, and the WebAssembly runner's output byte for byte against toysim play:
+# every shipped scene with its scripts, and 200 random scripts a scene.
+JOBS=$jobs ./scripts/build-web.sh
+node tests/wasm/play_equivalence.mjs --scripts 200
 
 # Browser tests: the npm packages of web/package-lock.json (installed again only when the
 # lock file changed), on Debian's Chromium: Playwright downloads no browser.

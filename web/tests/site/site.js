@@ -4,10 +4,10 @@
 // viewport has touch); scripts of scenes/*.play are played by touch.
 import { test as base, expect } from '@playwright/test';
 import { execFileSync } from 'node:child_process';
-import { createReadStream, existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
-import http from 'node:http';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startSite as serveSite } from '../../../scripts/serve-site.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '..', '..', '..');
@@ -15,34 +15,7 @@ export const siteDir = process.env.TOYSIM_SITE || path.join(root, 'build', 'web'
 export const toysim = process.env.TOYSIM || path.join(root, 'build', 'default', 'toysim');
 export const build = JSON.parse(readFileSync(path.join(root, 'scenes', 'build.json'), 'utf8'));
 
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.mjs': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8', '.json': 'application/json', '.webmanifest': 'application/manifest+json',
-  '.wasm': 'application/wasm', '.png': 'image/png', '.svg': 'image/svg+xml', '.wav': 'audio/wav',
-};
-
-// Files of `dir` as they are, nothing else: what any static host does.
-export function startSite(dir = siteDir) {
-  if (!existsSync(path.join(dir, 'index.html'))) throw new Error(`${dir} has no site: run scripts/build-web.sh first`);
-  const base = path.resolve(dir);
-  const server = http.createServer((req, res) => {
-    let file;
-    try {
-      const p = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-      file = path.resolve(base, '.' + (p.endsWith('/') ? p + 'index.html' : p));
-    } catch { file = null; }
-    if (!file || !file.startsWith(base + path.sep) || !existsSync(file) || !statSync(file).isFile()) {
-      res.writeHead(404, { 'Content-Type': 'text/plain' });
-      res.end('not found');
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Content-Length': statSync(file).size });
-    createReadStream(file).pipe(res);
-  });
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => {
-    resolve({ url: `http://localhost:${server.address().port}/`, close: () => new Promise(r => server.close(r)) });
-  }));
-}
+export const startSite = (dir = siteDir) => serveSite(dir);
 
 export const test = base.extend({
   site: async ({}, use) => {
