@@ -3,8 +3,8 @@
 // command lines give the same exit code, standard output and standard error, byte for
 // byte. Cases: every shipped scene with each of its scripts in every format and with the
 // options varied, then N random scripts per scene from `toysim soak --emit-scripts`, and
-// a few faulty command lines. The WebAssembly runs share one node process; the native
-// ones run a few at a time.
+// a few faulty command lines; and the browser build's <charconv> against the native one.
+// The WebAssembly runs share one node process; the native ones run a few at a time.
 //
 //   node tests/wasm/play_equivalence.mjs [--toysim PATH] [--runner PATH] [--scripts N]
 import { execFile, execFileSync } from 'node:child_process';
@@ -117,6 +117,17 @@ for (const c of [{ args: ['play', 'scenes/demo.json', '--script', 'scenes/demo.p
   if (code !== c.code || !stdout.equals(want.stdout)) {
     failures += 1;
     console.error(`FAIL node ${path.relative(root, runnerFile)} ${c.args.join(' ')}: exit code ${code}, expected ${c.code}, output ${stdout.equals(want.stdout) ? 'the same' : 'differs'}`);
+  }
+}
+
+// The <charconv> fill-in of the browser build prints doubles and reads them as the native
+// library does.
+{
+  const nativeCheck = execFileSync(path.join(path.dirname(toysim), 'tests', 'charconv_check'), { maxBuffer: 64 << 20 });
+  const wasmCheck = execFileSync(process.execPath, [path.join(root, 'build', 'wasm', 'tests', 'charconv_check.js')], { maxBuffer: 64 << 20 });
+  if (!wasmCheck.equals(nativeCheck)) {
+    failures += 1;
+    console.error(`FAIL charconv_check: the browser build's <charconv> differs at ${firstDifference(nativeCheck, wasmCheck)}`);
   }
 }
 
