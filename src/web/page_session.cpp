@@ -169,6 +169,7 @@ void PageSession::note_input(const std::string& what, const std::string& target)
 }
 
 std::string PageSession::input(Input kind, const std::string& path, double value) {
+    if (inputs_.size() >= kMaxPending) return "too many inputs wait for the next frame";
     switch (kind) {
         case Input::AdClose:
             if (!state_.ad()) return "no advertisement is on screen";

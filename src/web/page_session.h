@@ -32,6 +32,8 @@ public:
     static constexpr std::size_t kHistory = 300;  // effects a snapshot carries, as served
     static constexpr std::size_t kLogHistory = 100;
     static constexpr std::size_t kPictureMarks = 4000;
+    // Inputs waiting for the next frame at most (the page runs a frame at each input).
+    static constexpr std::size_t kMaxPending = 1000;
 
     explicit PageSession(PageOptions options);
     ~PageSession();

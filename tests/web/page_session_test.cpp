@@ -141,6 +141,14 @@ TEST_F(PageSessionTest, RefusesWhatTheServerRefuses) {
     EXPECT_EQ(s->input(In::AdClose), "no advertisement is on screen");
     // Nothing refused reaches the engine.
     for (const auto& m : run(*s, 2)) EXPECT_NE(m.event, "input");
+
+    // Inputs waiting for one frame are bounded; the frame takes them all.
+    for (std::size_t i = 0; i < web::PageSession::kMaxPending; ++i) ASSERT_EQ(s->input(In::Offline), "");
+    EXPECT_EQ(s->input(In::Online), "too many inputs wait for the next frame");
+    std::size_t delivered = 0;
+    for (const auto& m : run(*s, 1)) delivered += m.event == "input";
+    EXPECT_EQ(delivered, web::PageSession::kMaxPending);
+    EXPECT_EQ(s->input(In::Online), "");
 }
 
 TEST_F(PageSessionTest, SettingsWrittenInAFrameComeOutForThePageToKeep) {
