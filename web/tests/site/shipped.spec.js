@@ -6,7 +6,10 @@ import path from 'node:path';
 import { existsSync } from 'node:fs';
 import { test, expect, openSite, goToScene, playByTouch, scriptLines, expectReplayed, waitGame, build, root } from './site.js';
 
-for (const entry of [...build.scenes].sort((a, b) => a.index - b.index)) {
+// torvane.spec.js plays the Torvane scene's script, online and offline.
+const playedElsewhere = new Set(['Torvane']);
+
+for (const entry of [...build.scenes].sort((a, b) => a.index - b.index).filter(e => !playedElsewhere.has(e.name))) {
   const script = path.join(root, 'scenes', `${path.basename(entry.file, '.json')}.play`);
   test(`the shipped scene ${entry.name} plays its script by touch`, async ({ page, site }, testInfo) => {
     test.skip(!existsSync(script), `${entry.name} has no script`);

@@ -1,46 +1,44 @@
-// A person's road on the phone, with the site installed: the menu, the Torvane scene, the
-// gadget caught and worn, the armour cast off and the finisher fired, its explosion heard
-// on the page's analyser. Then the network goes, the page reloads from the service
-// worker's copy and the same road plays again, the news panel still closed and the
-// offline warning shown.
-import { test, expect, openSite, goToScene, tapPath, waitGame, obj } from './site.js';
+// A person's road on the phone, with the site installed: the menu, the Torvane scene and
+// its script by touch (scenes/torvane.play: the gadget caught and worn, the armour cast
+// off, the finisher fired), the explosion heard on the page's analyser. Then the network
+// goes, the page reloads from the service worker's copy and the same road plays again,
+// the news panel still closed and the offline warning shown. Each session replays
+// headless to the trace the page showed.
+import path from 'node:path';
+import { test, expect, openSite, goToScene, playByTouch, scriptLines, expectReplayed, waitGame, obj, root } from './site.js';
 
-async function road(page) {
+const script = path.join(root, 'scenes', 'torvane.play');
+const last = Math.max(...scriptLines(script).map(l => l.at));
+
+async function road(page, testInfo, name) {
+  // The loudest the page's output got while an explosion sounded.
+  await page.evaluate(() => {
+    window.__heard = 0;
+    setInterval(() => {
+      const a = window.toysim.audio;
+      if (a.playing().some(p => p.clip === 'VormExplosionSound')) window.__heard = Math.max(window.__heard, a.level());
+    }, 20);
+  });
   const t0 = await goToScene(page, 'Torvane');
-  const at = async (t, p) => { await waitGame(page, t0 + t); await tapPath(page, p); };
-  // The timings follow scenes/torvane.play.
-  await at(0.5, 'Canvas/CharacterPanel/CharacterTorvane');
-  await expect(obj(page, 'Canvas/Torvane')).toBeVisible();
-  await at(1.5, 'Canvas/Torvane/TorvaneHenshinButton');  // catch
-  await at(2.5, 'Canvas/Torvane/TorvaneHenshinButton');  // transform
-  await expect(obj(page, 'Canvas/Torvane/TorvaniPellixMain')).toHaveAttribute('data-anim', 'Torvane Pellix Move To Belt');
-  for (let i = 0; i < 3; i++) await at(4 + i * 0.3, 'Canvas/ORVA/PunchButton');
-  await expect(obj(page, 'Canvas/ORVA/KillCountPanel/KillCountText')).toHaveText('x 3');
-  await at(12, 'Canvas/Torvane/TorvaneHorn');  // half cast-off
-  await at(14, 'Canvas/Torvane/TorvaneHorn');  // cast-off
-  await at(24, 'Canvas/Torvane/TorvaneOne');
-  await at(25, 'Canvas/Torvane/TorvaneTwo');
-  await at(26, 'Canvas/Torvane/TorvaneThree');
-  await at(27, 'Canvas/Torvane/TorvaneHorn');  // ready
-  await at(30, 'Canvas/Torvane/TorvaneHorn');  // fire
+  await playByTouch(page, script, t0);
+  await waitGame(page, t0 + last + 2);
+  await page.screenshot({ path: testInfo.outputPath(`${name}.png`) });
   // Monsters explode 7.3 s after the finisher, each with its own copy of the sound.
-  await expect.poll(() => page.evaluate(() => window.toysim.audio.started.some(s => s.clip === 'VormExplosionSound' && !s.error)),
-                    { timeout: 12_000 }).toBe(true);
-  await expect.poll(() => page.evaluate(() => window.toysim.audio.level()), { message: 'the explosion on the analyser', timeout: 3000 })
-    .toBeGreaterThan(0.01);
+  expect(await page.evaluate(() => window.toysim.audio.started.some(s => s.clip === 'VormExplosionSound' && !s.error))).toBe(true);
+  expect(await page.evaluate(() => window.__heard), 'the explosion on the analyser').toBeGreaterThan(0.01);
+  await expectReplayed(page, testInfo);
 }
 
-test('menu to finisher by touch, then offline after a reload', async ({ page, site }, testInfo) => {
+test('menu to finisher by touch with its sound, then offline after a reload', async ({ page, site }, testInfo) => {
   test.setTimeout(180_000);
   const errors = [];
   page.on('pageerror', e => errors.push(e.message));
-  await openSite(page, site);
+  await openSite(page, site, '?seed=9');
   await expect(page.locator('#scene-name')).toHaveText('Menu');
   await expect(obj(page, 'Canvas/targetObject')).toBeVisible();  // the news panel of a first launch
   // The service worker takes the page over once it has kept every file.
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 15_000 });
-  await road(page);
-  await page.screenshot({ path: testInfo.outputPath('online.png') });
+  await road(page, testInfo, 'online');
 
   await page.context().setOffline(true);
   await page.reload();
@@ -50,7 +48,6 @@ test('menu to finisher by touch, then offline after a reload', async ({ page, si
   // Settings kept in the browser: the panel closed on the first launch stays closed.
   await expect(obj(page, 'Canvas/targetObject')).toBeHidden();
   await expect(obj(page, 'Canvas/Check')).toBeVisible();  // the offline warning
-  await road(page);
-  await page.screenshot({ path: testInfo.outputPath('offline.png') });
+  await road(page, testInfo, 'offline');
   expect(errors).toEqual([]);
 });
