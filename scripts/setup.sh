@@ -11,7 +11,8 @@ packages=(
 )
 # Extra groups, asked for by name: "fuzz" (clang-15 for libFuzzer), "speech" (espeak-ng,
 # which renders the page's spoken lines), "web" (speech and the browser tests: chromium,
-# node and npm).
+# node and npm), "wasm" (the static site of scripts/build-web.sh: emscripten, the acorn
+# module its optimiser runs on, rsvg-convert for the icons, espeak-ng and node).
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang-15) ;;
@@ -22,6 +23,10 @@ for group in "$@"; do
       # is kept: Debian's npm would conflict with it.
       command -v node >/dev/null 2>&1 || packages+=(nodejs)
       command -v npm >/dev/null 2>&1 || packages+=(npm)
+      ;;
+    wasm)
+      packages+=(emscripten node-acorn librsvg2-bin espeak-ng)
+      command -v node >/dev/null 2>&1 || packages+=(nodejs)
       ;;
     *) echo "setup.sh: unknown group '$group'" >&2; exit 2 ;;
   esac

@@ -2,11 +2,12 @@
 # Sets up, builds and runs every test: the normal build, then the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer), then the tests of the served engine
 # and of engines on several threads under ThreadSanitizer, then each fuzz target for a
-# few seconds over its seed corpus, then the page's browser tests in headless Chromium
-# against the normal build.
+# few seconds over its seed corpus, then the browser build (scripts/build-web.sh) and its
+# runner against the native toysim play, then the page's browser tests in headless
+# Chromium: on toysim serve of the normal build, and on the static site.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh web fuzz
+./scripts/setup.sh web fuzz wasm
 jobs=$(nproc)
 
 cmake --preset default >/dev/null
@@ -22,6 +23,11 @@ cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"
 
 ./scripts/fuzz.sh 5
+
+# The static site, and the WebAssembly runner's output byte for byte against toysim play:
+# every shipped scene with its scripts, and 200 random scripts a scene.
+JOBS=$jobs ./scripts/build-web.sh
+node tests/wasm/play_equivalence.mjs --scripts 200
 
 # Browser tests: the npm packages of web/package-lock.json (installed again only when the
 # lock file changed), on Debian's Chromium: Playwright downloads no browser.

@@ -1,5 +1,6 @@
 // Browser tests of the page, headless, on the system's Chromium (Debian's package):
-// no browser is downloaded. Each test starts its own server (tests/server.js).
+// no browser is downloaded. Each test starts its own server: toysim serve
+// (tests/server.js), or a static file server over build/web/ (tests/site/site.js).
 import { defineConfig } from '@playwright/test';
 import { existsSync } from 'node:fs';
 import os from 'node:os';
@@ -37,4 +38,11 @@ export default defineConfig({
     viewport: { width: 1280, height: 900 },
     trace: 'off',
   },
+  projects: [
+    // The page on `toysim serve`: each test starts its own server (tests/server.js).
+    { name: 'serve', testIgnore: /site\// },
+    // The static site of scripts/build-web.sh on a plain static server, on a phone.
+    { name: 'site', testMatch: /site\/.*\.spec\.js$/,
+      use: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true } },
+  ],
 });

@@ -85,6 +85,10 @@ int toysim_main(int argc, const char* const* argv, std::ostream& out, std::ostre
     setup_play(app, exit_code, out, err, in);
     setup_serve(app, exit_code, out, err, serve);
     setup_soak(app, exit_code, out, err);
+    return run_command_line(app, argc, argv, out, err, exit_code);
+}
+
+int run_command_line(CLI::App& app, int argc, const char* const* argv, std::ostream& out, std::ostream& err, const int& exit_code) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

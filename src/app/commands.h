@@ -67,6 +67,10 @@ void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream&
 // else 1/`fps`. Served engines and replays of served sessions step this way.
 void follow_target_frame_rate(Engine& engine, int fps);
 
+// Parses argv into the subcommands set up on `app` and runs the one chosen: its exit
+// code (held in `exit_code` once it ran), 0 for help, 2 for a usage error.
+int run_command_line(CLI::App& app, int argc, const char* const* argv, std::ostream& out, std::ostream& err, const int& exit_code);
+
 // The whole command line: `toysim check ...`, `toysim play ...`, `toysim serve ...`.
 int toysim_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, std::istream& in, const ServeRunner& serve);
 // The same with the server in this program (cli_serve.cpp, in the server's library).

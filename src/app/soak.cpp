@@ -16,6 +16,7 @@
 
 #include "app/commands.h"
 #include "app/files.h"
+#include "app/session_script.h"
 #include "platform/engine.h"
 #include "platform/animation_player.h"
 #include "platform/button.h"
@@ -102,6 +103,7 @@ public:
         engine_.random().seed(opt_.seed);
         engine_.set_wall_clock(std::make_unique<GameClock>(engine_));
         const std::string name = scene_name_for(opt_.scene, &build_.list);
+        scene_name_ = name;
         SceneLoadResult loaded = build_scene_from_file(engine_, opt_.scene, name);
         if (!loaded.ok()) {
             err_ << loaded.error() << '\n';
@@ -120,6 +122,7 @@ public:
             // starts over in its own scene, as after a relaunch (some scenes have no way back).
             if (engine_.scene()->name() != name) {
                 if (++away_ > opt_.away_inputs) {
+                    if (emitting()) break;
                     away_ = 0;
                     ++restarts_;
                     engine_.scenes().load(name);
@@ -139,6 +142,7 @@ public:
             if (have) {
                 in.line = static_cast<int>(segment_.lines.size()) + 1;
                 segment_.lines.push_back(script_line(in, relative(due)));
+                if (emitting()) emit(script_line(in, in.at), in.at);
                 queue_script(engine_, Script{"soak", {in}}, [this](const ScriptInput&, const std::string&, const std::string& problem) {
                     if (!problem.empty()) ++undelivered_;
                 });
@@ -159,6 +163,7 @@ public:
         }
         engine_.trace().unsubscribe(sink);
         if (!ok) return 1;
+        if (emitting() && !write_script()) return 1;
         if (!opt_.quiet)
             out_ << "toysim soak: " << opt_.scene << " seed " << opt_.seed << ": " << delivered_ << " inputs (" << calls_ << " calls, "
                  << touches_ << " touches, " << flips_ << " reachability flips, " << undelivered_ << " not delivered), " << loads_
@@ -361,6 +366,10 @@ private:
                         " to " + std::to_string(live));
             const BuildEntry* entry = build_.list.by_name(loaded_name_);
             segment_ = {entry ? entry->path : loaded_name_, loaded_name_, engine_.frame(), {}};
+            // The lines after it are checked against the scene loaded; an input queued
+            // before the load keeps its place and its time.
+            const bool initial = engine_.frames_run() == 1 && loaded_name_ == scene_name_;
+            if (emitting() && !initial) emit(scene_line(std::max(engine_.time(), emitted_until_), loaded_name_), engine_.time());
             after_load();
         }
         if (problem_.empty()) return true;
@@ -388,6 +397,27 @@ private:
         return false;
     }
 
+    bool emitting() const { return !opt_.emit_dir.empty(); }
+
+    void emit(std::string line, double at) {
+        emitted_.push_back(std::move(line));
+        emitted_until_ = std::max(emitted_until_, at);
+    }
+
+    bool write_script() {
+        const std::string stem = std::filesystem::path(opt_.scene).stem().string();
+        const std::string file = (std::filesystem::path(opt_.emit_dir) / (stem + "." + std::to_string(opt_.seed) + ".play")).string();
+        std::ofstream f(file, std::ios::binary | std::ios::trunc);
+        f << "# toysim soak " << opt_.scene << " --seed " << opt_.seed << " --inputs " << opt_.inputs << " --fps " << opt_.fps << " --gap "
+          << opt_.gap_frames << " --load-weight " << opt_.load_weight << " --away " << opt_.away_inputs << " --pause " << opt_.pause_seconds
+          << ": the inputs of one random run\n# Replay: toysim play " << opt_.scene << (opt_.build.empty() ? "" : " --build " + opt_.build)
+          << " --script " << file << " --seed " << opt_.seed << " --fps " << opt_.fps << '\n';
+        for (const auto& l : emitted_) f << l << '\n';
+        f.close();
+        if (!f) err_ << "toysim soak: cannot write " << file << '\n';
+        return static_cast<bool>(f);
+    }
+
     struct Hub {
         Component* c;
         WeakHandle h;
@@ -412,7 +442,10 @@ private:
     std::map<std::string, std::uint32_t> live_after_load_;
 
     Segment segment_;
+    std::vector<std::string> emitted_;  // the whole run as a play script, when emitting
+    double emitted_until_ = 0;          // the latest time written there
     std::string problem_;
+    std::string scene_name_;  // of the scene the run starts in
     std::string loaded_name_;
     bool load_seen_ = false;
     double last_time_ = 0, last_effect_time_ = 0;
@@ -425,8 +458,31 @@ private:
 }  // namespace
 
 int run_soak(const SoakOptions& options, std::ostream& out, std::ostream& err) {
-    auto soak = std::make_unique<Soak>(options, out, err);
-    return soak->run();
+    if (options.emit_dir.empty()) {
+        auto soak = std::make_unique<Soak>(options, out, err);
+        return soak->run();
+    }
+    if (options.scripts < 1 || options.scripts > 100000) {
+        err << "toysim soak: --scripts is 1 to 100000\n";
+        return 2;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(options.emit_dir, ec);
+    if (!std::filesystem::is_directory(options.emit_dir, ec)) {
+        err << "toysim soak: cannot make the folder " << options.emit_dir << '\n';
+        return 1;
+    }
+    SoakOptions one = options;
+    one.quiet = true;
+    for (int i = 0; i < options.scripts; ++i) {
+        one.seed = options.seed + static_cast<std::uint64_t>(i);
+        auto soak = std::make_unique<Soak>(one, out, err);
+        if (const int code = soak->run(); code != 0) return code;
+    }
+    if (!options.quiet)
+        out << "toysim soak: " << options.scripts << " scripts of " << options.scene << " (seeds " << options.seed << " to "
+            << options.seed + static_cast<std::uint64_t>(options.scripts - 1) << ") written to " << options.emit_dir << "; every check held\n";
+    return 0;
 }
 
 void setup_soak(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err) {
@@ -442,6 +498,8 @@ void setup_soak(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& 
     sub->add_option("--pause", opt->pause_seconds, "Longest of the pauses that now and then come between inputs (s)")->check(CLI::Range(0, 600));
     sub->add_option("--build", opt->build, "Build list (default: build.json beside the scene)");
     sub->add_option("--repro", opt->repro, "Where a failure's reproducing play script goes");
+    sub->add_option("--emit-scripts", opt->emit_dir, "Write each run's inputs to this folder as a play script (with --scripts runs)");
+    sub->add_option("--scripts", opt->scripts, "With --emit-scripts: how many runs, seeds --seed on")->check(CLI::Range(1, 100000));
     sub->callback([opt, &exit_code, &out, &err] { exit_code = run_soak(*opt, out, err); });
 }
 

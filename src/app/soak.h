@@ -32,6 +32,11 @@ struct SoakOptions {
     // current folder.
     std::string repro;
     bool quiet = false;  // no summary on success
+    // With a folder: `scripts` runs, seeds `seed` on, each written there as the play
+    // script of its inputs (SCENE-STEM.SEED.play) with the command that replays it. A run
+    // that goes back to its own scene after a load ends there: no input brings that about.
+    std::string emit_dir;
+    int scripts = 1;
 };
 
 int run_soak(const SoakOptions& options, std::ostream& out, std::ostream& err);

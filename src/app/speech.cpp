@@ -93,6 +93,11 @@ SpeechCache::Result SpeechCache::render(const std::string& text, const std::stri
 }
 
 SpeechCache::Result SpeechCache::render_now(const std::string& text, const std::string& voice, const std::string& k) {
+#ifdef __EMSCRIPTEN__
+    // The page has no child processes: its lines are rendered when the site is built.
+    (void)text, (void)voice, (void)k, (void)limit_;
+    return {std::nullopt, "speech is not rendered in the browser build"};
+#else
     std::error_code ec;
     // A folder made here is private; one that exists keeps its permissions.
     if (fs::create_directories(dir_, ec)) fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace, ec);
@@ -169,6 +174,7 @@ SpeechCache::Result SpeechCache::render_now(const std::string& text, const std::
     if (::rename(tmp.c_str(), file.c_str()) != 0) return {std::nullopt, "cannot store the rendered line: " + std::string(std::strerror(errno))};
     discard.keep = true;
     return {file.string(), {}};
+#endif
 }
 
 std::string default_speech_cache_dir() {

@@ -51,10 +51,12 @@ constexpr float kPageHeight = 1920;
 bool read_text(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::ostringstream buf;
-    buf << in.rdbuf();
+    // In blocks: some standard libraries copy a whole stream buffer a character at a time.
+    std::string text;
+    char block[16384];
+    while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return false;
-    out = std::move(buf).str();
+    out = std::move(text);
     return true;
 }
 

@@ -10,7 +10,11 @@ namespace ts {
 Scheduler::Scheduler(Engine& engine) : engine_(engine) {}
 
 Scheduler::~Scheduler() {
-    runs_.for_each([](const RunEntry& e) { e.h.destroy(); });
+    // Copies of the handles: some libraries' destroy() and resume() are not const.
+    runs_.for_each([](const RunEntry& e) {
+        auto h = e.h;
+        h.destroy();
+    });
 }
 
 void Scheduler::set_step(double seconds) {
@@ -63,12 +67,13 @@ void Scheduler::resume_due() {
         // Frames are scattered over the heap: fetch a few ahead of the one resumed.
         if (i + 16 < n) __builtin_prefetch(due_runs_[i + 16].h.address());
         const RunEntry& e = due_runs_[i];
+        auto h = e.h;
         if (!run_alive(e)) {
-            e.h.destroy();  // suspended: safe to destroy
+            h.destroy();  // suspended: safe to destroy
             continue;
         }
-        e.h.resume();
-        finish_step(e.h);
+        h.resume();
+        finish_step(h);
     }
     runs_.recycle(due_runs_);
 }
@@ -109,7 +114,8 @@ std::size_t Scheduler::entries_of_gone_owners() const {
 void Scheduler::drop_dead() {
     runs_.remove_if([this](const RunEntry& e) {
         if (run_alive(e)) return false;
-        e.h.destroy();
+        auto h = e.h;
+        h.destroy();
         return true;
     });
     calls_.remove_if([](const CallEntry& e) { return !e.owner_handle.alive(); });

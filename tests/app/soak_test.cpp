@@ -95,6 +95,39 @@ TEST(Soak, AFaultStopsTheRunWithTheSeedTheInputAndAScriptThatReproducesIt) {
     EXPECT_NE(last.find("log.error"), std::string::npos) << last;
 }
 
+TEST(Soak, EmittedScriptsReplayWithTheirSeedsAndMarkTheScenesTheRunLoaded) {
+    if (!ComponentRegistry::find("OrvaSystem")) GTEST_SKIP() << "the game components are not built in";
+    TempDir dir;
+    app::SoakOptions o;
+    o.scene = (fs::path(source_dir()) / "scenes" / "menu.json").string();
+    o.inputs = 40;
+    o.seed = 31;
+    o.load_weight = 1;  // the menu's controls load scenes: the scripts must say which
+    o.emit_dir = dir.path("scripts");
+    o.scripts = 3;
+    const SoakRun r = soak(o);
+    ASSERT_EQ(r.code, 0) << r.err;
+    bool loads = false;
+    for (std::uint64_t seed = 31; seed < 34; ++seed) {
+        const std::string file = dir.path("scripts/menu." + std::to_string(seed) + ".play");
+        std::ifstream in(file);
+        ASSERT_TRUE(in) << file;
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("--seed " + std::to_string(seed) + " --fps 120"), std::string::npos) << text.str();
+        loads = loads || text.str().find(" scene \"") != std::string::npos;
+        app::PlayOptions p;
+        p.scene = o.scene;
+        p.script = file;
+        p.seed = seed;
+        const Outcome replay = play(p);
+        EXPECT_EQ(replay.code, 0) << replay.err << text.str();
+        EXPECT_EQ(replay.out.find("log.error"), std::string::npos) << replay.out;
+    }
+    EXPECT_TRUE(loads);
+    EXPECT_FALSE(fs::exists(dir.path("scripts/menu.34.play")));
+}
+
 TEST(Soak, UsageErrors) {
     app::SoakOptions o;
     o.scene = "missing.json";

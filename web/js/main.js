@@ -1,7 +1,9 @@
-// The page: joins the server's event stream, draws the scene it describes, follows every
-// effect, plays the sounds and sends touches back. window.toysim exposes the parts for
-// the browser tests.
+// The page: joins the server's event stream, or runs the engine itself (the static site,
+// js/local.js), draws the scene it describes, follows every effect, plays the sounds and
+// sends touches back. window.toysim exposes the parts for the browser tests.
 import { AudioLayer } from './audio.js';
+import { config } from './config.js';
+import { LocalEngine } from './local.js';
 import { Model } from './model.js';
 import { Panel } from './panel.js';
 import { Touch } from './touch.js';
@@ -23,6 +25,7 @@ class App {
     this.effects = [];  // every effect since the page opened (tests compare them)
     this.inputs = [];
     this.es = null;
+    this.local = null;  // the engine in the page, in the static site
     this.ready = new Promise(resolve => { this.resolveReady = resolve; });
 
     this.audio.onchange = () => this.nowPlaying();
@@ -30,6 +33,7 @@ class App {
     document.querySelector('#ad .ad-close').addEventListener('click', () => this.closeAd());
     const hint = document.getElementById('sound-hint');
     hint.addEventListener('click', () => { this.audio.unlock(); hint.hidden = true; });
+    document.getElementById('start-again').addEventListener('click', () => this.startAgain());
     window.addEventListener('resize', () => this.layout());
     window.addEventListener('pointerdown', () => this.audio.unlock(), { capture: true });
     setInterval(() => this.tick(), 250);
@@ -58,6 +62,7 @@ class App {
   }
 
   connect() {
+    if (config.mode === 'local') { this.startLocal(); return; }
     this.es?.close();
     this.panel.status('connecting', 'wait');
     const es = new EventSource('/api/events');
@@ -74,6 +79,40 @@ class App {
       // The browser retries by itself unless the server refused the stream (a 503).
       if (es.readyState === EventSource.CLOSED && !this.model?.quit) setTimeout(() => { if (es === this.es) this.connect(); }, 1500);
     });
+  }
+
+  async startLocal() {
+    this.panel.status('starting', 'wait');
+    const q = new URLSearchParams(location.search);
+    const seed = q.has('seed') ? Number(q.get('seed')) : undefined;
+    try {
+      this.local = new LocalEngine(this, { seed });
+      await this.local.start();
+      this.panel.status('on this device', 'ok');
+    } catch (e) {
+      this.panel.status('failed', 'bad');
+      this.panel.note(`the engine did not start: ${e.message || e}`);
+      throw e;
+    }
+    // Offline play after this first load: the service worker keeps every file.
+    if ('serviceWorker' in navigator && config.serviceWorker) {
+      navigator.serviceWorker.register(config.serviceWorker).catch(e => this.panel.note(`offline copy: ${e.message}`));
+    }
+  }
+
+  // The engine stopped because the application quit: the closed screen offers a new start.
+  closed() {
+    this.audio.stopAll();
+    document.getElementById('quit').hidden = false;
+    document.getElementById('start-again').hidden = false;
+    this.panel.status('closed', 'bad');
+  }
+
+  startAgain() {
+    if (!this.local) return;
+    document.getElementById('start-again').hidden = true;
+    this.local.open();
+    this.panel.status('on this device', 'ok');
   }
 
   onSnapshot(s) {
@@ -107,6 +146,21 @@ class App {
     this.renderAd();
     document.getElementById('quit').hidden = !this.model.quit;
     this.nowPlaying();
+    if (this.local) this.warmSounds(this.model);
+  }
+
+  // Every clip of the scene made ready while the page is idle, a few at a time: a sound
+  // then starts in the frame of its effect, with no file to fetch and nothing to make.
+  warmSounds(model) {
+    const clips = [...model.clips.values()];
+    const idle = window.requestIdleCallback || (f => setTimeout(() => f({ timeRemaining: () => 8 }), 30));
+    const next = deadline => {
+      if (this.model !== model) return;  // another scene came meanwhile
+      do this.audio.buffer(clips.shift());
+      while (clips.length && deadline.timeRemaining() > 8);
+      if (clips.length) idle(next);
+    };
+    if (clips.length) idle(next);
   }
 
   onEffect(e) {
@@ -180,6 +234,7 @@ class App {
   }
 
   async closeAd() {
+    if (this.local) { this.local.touch('ad'); return; }
     const r = await fetch('/api/ad/close', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' });
     if (!r.ok) this.panel.note(`closing the advertisement: ${(await r.json().catch(() => ({}))).error || r.status}`);
   }

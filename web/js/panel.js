@@ -1,5 +1,5 @@
 // The side panel: the live timeline (latest effects and inputs), the log, and the
-// session's timeline picture drawn by the server.
+// session's timeline picture drawn by the engine.
 
 const MAX_ROWS = 400;
 
@@ -23,6 +23,7 @@ function row(cells, className) {
 export class Panel {
   constructor(root, app) {
     this.root = root;
+    this.app = app;
     this.timeline = root.querySelector('#tab-timeline tbody');
     this.log = root.querySelector('#tab-log tbody');
     this.picture = root.querySelector('#tab-picture img');
@@ -56,7 +57,13 @@ export class Panel {
     if (name === 'picture') this.refreshPicture();
   }
 
-  refreshPicture() { this.picture.src = `/api/timeline.svg?at=${Date.now()}`; }
+  refreshPicture() {
+    const local = this.app.local;
+    if (!local) { this.picture.src = `/api/timeline.svg?at=${Date.now()}`; return; }
+    if (this.pictureUrl) URL.revokeObjectURL(this.pictureUrl);
+    this.pictureUrl = URL.createObjectURL(new Blob([local.timelineSvg()], { type: 'image/svg+xml' }));
+    this.picture.src = this.pictureUrl;
+  }
 
   status(text, kind) {
     this.conn.textContent = text;
@@ -76,12 +83,22 @@ export class Panel {
     this.scroll(this.log);
   }
 
+  // A tab left at its end follows new rows. Whether it is at its end is noted when it
+  // scrolls, and it is brought to its end once per animation frame: a frame's rows force
+  // no layout of the page between them (the engine's frame and its sounds wait for it).
   append(body, tr, follow) {
     const box = body.closest('.tab');
-    const atEnd = box.scrollTop + box.clientHeight >= box.scrollHeight - 30;
+    if (!box.followed) {
+      box.followed = true;
+      box.atEnd = true;
+      box.addEventListener('scroll', () => { box.atEnd = box.scrollTop + box.clientHeight >= box.scrollHeight - 30; }, { passive: true });
+    }
     body.append(tr);
     while (body.children.length > MAX_ROWS) body.firstElementChild.remove();
-    if (follow && atEnd) this.scroll(body);
+    if (follow && box.atEnd && !box.scrollPending) {
+      box.scrollPending = true;
+      requestAnimationFrame(() => { box.scrollPending = false; this.scroll(body); });
+    }
   }
 
   scroll(body) { const box = body.closest('.tab'); box.scrollTop = box.scrollHeight; }

@@ -1,5 +1,5 @@
 // Touches: pointer down and up on the object whose image catches them, sent to the
-// server in order (docs/serve-api.md). A release over another catcher is an up on that
+// server in order (docs/serve-api.md), or handed to the engine in the page. A release over another catcher is an up on that
 // one (no click); a release over nothing counts as a release over the pressed object.
 // Sliders are dragged; the keyboard's Enter or Space clicks the focused object.
 
@@ -38,6 +38,8 @@ export class Touch {
   }
 
   touch(kind, path, value) {
+    // The engine in the page takes the touch for its next frame at once.
+    if (this.app.local) return Promise.resolve(this.app.local.touch(kind, path, value));
     const body = { kind, path };
     if (value !== undefined) body.value = value;
     return this.post('/api/touch', body);

@@ -1,0 +1,46 @@
+#!/usr/bin/env node
+// A plain static file server for the site that scripts/build-web.sh writes: the files of
+// a folder as they are, on loopback, nothing else (any static host does as well).
+//   node scripts/serve-site.mjs [DIR] [PORT]     (default build/web, 8000; 0: any free port)
+import { createReadStream, existsSync, statSync } from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8', '.json': 'application/json', '.webmanifest': 'application/manifest+json',
+  '.wasm': 'application/wasm', '.png': 'image/png', '.svg': 'image/svg+xml', '.wav': 'audio/wav',
+};
+
+export function startSite(dir, port = 0) {
+  const base = path.resolve(dir);
+  if (!existsSync(path.join(base, 'index.html'))) throw new Error(`${dir} has no site: run scripts/build-web.sh first`);
+  const server = http.createServer((req, res) => {
+    let file = null;
+    try {
+      const p = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+      file = path.resolve(base, '.' + (p.endsWith('/') ? p + 'index.html' : p));
+    } catch { /* a malformed path: not found */ }
+    if (!file || !file.startsWith(base + path.sep) || !existsSync(file) || !statSync(file).isFile()) {
+      res.writeHead(404, { 'Content-Type': 'text/plain' });
+      res.end('not found');
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Content-Length': statSync(file).size });
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve, reject) => {
+    server.on('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve({
+      url: `http://localhost:${server.address().port}/`,
+      close: () => new Promise(r => server.close(r)),
+    }));
+  });
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+  const site = await startSite(process.argv[2] || path.join(root, 'build', 'web'), Number(process.argv[3] ?? 8000));
+  console.log(`toysim: open ${site.url} (Ctrl-C stops it)`);
+}

@@ -1,0 +1,188 @@
+// The engine in the page: the WebAssembly build of the C++ engine (engine/toysim.js)
+// runs the build list's scenes here. It steps on requestAnimationFrame at the scene's
+// target frame rate on fixed steps (an accumulator of real time), delivers each touch in
+// the next frame (run at once, inside the event), and hands the page the messages of the
+// server's event stream (docs/serve-api.md), so the page draws a local engine as it draws
+// a served one. The settings store's keys live in localStorage, each value as JSON.
+
+const INPUT = { down: 0, up: 1, click: 2, drag: 3, ad: 4, online: 5, offline: 6 };
+const SCENES = '/scenes';
+const SETTINGS = '/settings/settings.json';
+const BEHIND = 250;   // ms: further behind than this, frames go on from now (as served)
+const CATCH_UP = 8;   // frames at most in one animation frame
+const AHEAD = 3;      // frames that inputs may run ahead of the clock
+
+async function fetchOk(url) {
+  const r = await fetch(url);
+  if (!r.ok) throw new Error(`${url}: HTTP ${r.status}`);
+  return r;
+}
+
+// The settings keys kept by the engine: every key of this origin's storage whose value
+// reads as a JSON integer or text, except the page's own (toysim.*).
+function storedSettings() {
+  const out = {};
+  for (let i = 0; i < localStorage.length; i++) {
+    const key = localStorage.key(i);
+    if (key === null || key.startsWith('toysim.')) continue;
+    try {
+      const v = JSON.parse(localStorage.getItem(key));
+      if (typeof v === 'string' || Number.isInteger(v)) out[key] = v;
+    } catch { /* not one of ours */ }
+  }
+  return out;
+}
+
+export class LocalEngine {
+  constructor(app, { seed, fps = 60 } = {}) {
+    this.app = app;
+    this.seed = seed ?? crypto.getRandomValues(new Uint32Array(1))[0];
+    this.fps = fps;
+    this.module = null;
+    this.running = false;
+    this.pending = 0;       // touches queued for the next frame
+    this.acc = 0;
+    this.last = null;
+    this.frames = 0;        // engine frames run since the session opened
+    this.frameTime = 0;
+    this.gaps = [];         // ms between the latest animation frames (tests read them)
+  }
+
+  // Loads the engine and the build list's scenes, in parallel, then opens the first scene.
+  async start() {
+    const engineUrl = new URL('../engine/toysim.js', import.meta.url).href;
+    const [{ default: createToysim }, files] = await Promise.all([import(engineUrl), this.fetchScenes()]);
+    performance.mark('toysim-fetched');
+    this.module = await createToysim({ locateFile: f => new URL(`../engine/${f}`, import.meta.url).href });
+    performance.mark('toysim-engine');
+    const FS = this.module.FS;
+    FS.mkdir(SCENES);
+    FS.mkdir(SETTINGS.slice(0, SETTINGS.lastIndexOf('/')));
+    for (const [name, bytes] of files) FS.writeFile(`${SCENES}/${name}`, bytes);
+    // The engine's network reachability follows the browser's.
+    addEventListener('online', () => this.input('online'));
+    addEventListener('offline', () => this.input('offline'));
+    this.open();
+  }
+
+  async fetchScenes() {
+    const build = await (await fetchOk('scenes/build.json')).arrayBuffer();
+    const list = JSON.parse(new TextDecoder().decode(build));
+    const names = [...new Set((list.scenes || []).map(s => s.file))];
+    const scenes = await Promise.all(names.map(async n => [n, new Uint8Array(await (await fetchOk(`scenes/${n}`)).arrayBuffer())]));
+    return [['build.json', new Uint8Array(build)], ...scenes];
+  }
+
+  call(name, ret, types = [], args = []) { return this.module.ccall(name, ret, types, args); }
+
+  // A new session on the first scene, with the settings kept in this browser.
+  open() {
+    this.module.FS.writeFile(SETTINGS, JSON.stringify(storedSettings()));
+    const error = this.call('toysim_page_open', 'string', ['string', 'string', 'number', 'number'],
+                            [`${SCENES}/build.json`, SETTINGS, this.seed, this.fps]);
+    if (error) throw new Error(error);
+    this.running = true;
+    this.pending = 0;
+    this.acc = 0;
+    this.last = null;
+    this.frames = 0;
+    if (!navigator.onLine) this.queue('offline');
+    performance.mark('toysim-open');
+    this.app.onSnapshot(JSON.parse(this.call('toysim_page_snapshot', 'string')));
+    performance.mark('toysim-drawn');
+    requestAnimationFrame(t => this.tick(t));
+  }
+
+  stop() {
+    this.running = false;
+    this.call('toysim_page_close', null);
+  }
+
+  // A touch as the server takes it: a status like its answer (202 queued, 400 refused).
+  touch(kind, path, value) { return this.input(kind, path, value); }
+
+  // Queues an input for the next frame: a status as the server answers (202, 400, 409).
+  queue(kind, path, value) {
+    if (!this.running) return 409;
+    const error = this.call('toysim_page_input', 'string', ['number', 'string', 'number'], [INPUT[kind], path || '', value ?? 0]);
+    if (error) {
+      this.app.panel.note(`${kind}: ${error}`);
+      return kind === 'ad' ? 409 : 400;
+    }
+    this.pending += 1;
+    return 202;
+  }
+
+  input(kind, path, value) {
+    const status = this.queue(kind, path, value);
+    if (status !== 202) return status;
+    // The engine's next frame runs at once, inside the event: its changes and its sounds
+    // go out with the animation frame being made. The engine runs at most AHEAD steps
+    // ahead of the clock (a tap's down and up, and one more); the beat takes them back.
+    const step = this.call('toysim_page_step_seconds', 'number') * 1000;
+    if (this.acc - step >= -AHEAD * step) {
+      this.frame();
+      this.acc -= step;
+    }
+    return 202;
+  }
+
+  tick(now) {
+    if (!this.running) return;
+    this.frameTime = now;  // the animation frame whose work runs now (tests read it)
+    const step = this.call('toysim_page_step_seconds', 'number') * 1000;
+    if (this.last !== null) {
+      const gap = now - this.last;
+      this.gaps.push(gap);
+      if (this.gaps.length > 20000) this.gaps.shift();
+      this.acc += gap > BEHIND ? step : gap;
+    } else {
+      this.acc = step;  // the first animation frame runs the first engine frame
+      this.firstFrameAt = now;
+    }
+    this.last = now;
+    let ran = 0;
+    // A quarter step early is still this frame: the display's beat jitters around the step.
+    while (this.running && this.acc >= step * 0.75 && ran < CATCH_UP) {
+      this.frame();
+      this.acc -= step;
+      ran += 1;
+    }
+    // An input that could not run at once goes in this animation frame, beat or not.
+    if (this.running && !ran && this.pending) {
+      this.frame();
+      this.acc = Math.max(-AHEAD * step, this.acc - step);
+    }
+    if (ran >= CATCH_UP) this.acc = 0;
+    if (this.running) requestAnimationFrame(t => this.tick(t));
+  }
+
+  frame() {
+    this.pending = 0;
+    const messages = JSON.parse(this.call('toysim_page_step', 'string'));
+    this.frames += 1;
+    for (const [event, data] of messages) {
+      switch (event) {
+        case 'effect': this.app.onEffect(data); break;
+        case 'scene': this.app.onScene(data); break;
+        case 'input': this.app.onInput(data); break;
+        case 'settings':
+          for (const [key, value] of Object.entries(data)) {
+            try { localStorage.setItem(key, JSON.stringify(value)); } catch (e) { this.app.panel.note(`settings: ${e.message}`); }
+          }
+          break;
+        default: break;
+      }
+    }
+    this.app.setClock(this.call('toysim_page_time', 'number'));
+    if (this.call('toysim_page_quit', 'number')) {
+      this.stop();
+      this.app.closed();
+    }
+  }
+
+  timelineSvg() { return this.module ? this.call('toysim_page_timeline_svg', 'string') : ''; }
+
+  // The session so far as a play script (docs/serve-api.md, Recording).
+  recording() { return this.module ? this.call('toysim_page_recording', 'string') : ''; }
+}
