@@ -28,12 +28,33 @@ cp build/wasm/node/toysim.js build/wasm/node/toysim.wasm "$tmp/node/"
 echo '{"type": "commonjs"}' > "$tmp/node/package.json"
 cp src/web/toysim.mjs "$tmp/toysim.mjs"
 
-# The build list and every scene it names.
+# The build list, every scene it names and the pictures their sprites name.
 cp scenes/build.json "$tmp/scenes/"
 node -e '
-  const list = JSON.parse(require("fs").readFileSync("scenes/build.json", "utf8"));
-  for (const s of list.scenes) console.log(s.file);
-' | while read -r f; do cp "scenes/$f" "$tmp/scenes/$f"; done
+  const fs = require("fs");
+  const list = JSON.parse(fs.readFileSync("scenes/build.json", "utf8"));
+  const files = new Set();
+  for (const s of list.scenes) {
+    files.add(s.file);
+    const scene = JSON.parse(fs.readFileSync("scenes/" + s.file, "utf8"));
+    for (const sprite of (scene.assets && scene.assets.sprites) || []) if (sprite.image) files.add(sprite.image);
+  }
+  for (const f of files) console.log(f);
+' | while read -r f; do mkdir -p "$(dirname "$tmp/scenes/$f")"; cp "scenes/$f" "$tmp/scenes/$f"; done
+# The pictures once more in one file, which the page hands the engine's loader (it checks
+# that every picture a sprite names is there) without a request for each.
+node -e '
+  const fs = require("fs");
+  const [dir] = process.argv.slice(1);
+  const list = JSON.parse(fs.readFileSync("scenes/build.json", "utf8"));
+  const pictures = {};
+  for (const s of list.scenes) {
+    const scene = JSON.parse(fs.readFileSync("scenes/" + s.file, "utf8"));
+    for (const sprite of (scene.assets && scene.assets.sprites) || [])
+      if (sprite.image) pictures[sprite.image] = fs.readFileSync("scenes/" + sprite.image, "latin1");
+  }
+  fs.writeFileSync(dir + "/scenes/pictures.json", JSON.stringify(pictures));
+' "$tmp"
 
 ./build/default/toysim_web_speech scenes/build.json "$tmp/speech" >/dev/null
 
@@ -64,7 +85,7 @@ node -e '
   const fs = require("fs");
   const [from, to] = process.argv.slice(1);
   const scenes = JSON.parse(fs.readFileSync("scenes/build.json", "utf8")).scenes.map(s => s.file);
-  const fetched = ["engine/toysim.wasm", "scenes/build.json", ...new Set(scenes.map(f => "scenes/" + f))];
+  const fetched = ["engine/toysim.wasm", "scenes/build.json", "scenes/pictures.json", ...new Set(scenes.map(f => "scenes/" + f))];
   const head = [
     "<link rel=\"manifest\" href=\"manifest.webmanifest\">",
     "<meta name=\"theme-color\" content=\"#0d0f14\">",

@@ -58,7 +58,11 @@ export class LocalEngine {
     const FS = this.module.FS;
     FS.mkdir(SCENES);
     FS.mkdir(SETTINGS.slice(0, SETTINGS.lastIndexOf('/')));
-    for (const [name, bytes] of files) FS.writeFile(`${SCENES}/${name}`, bytes);
+    for (const [name, bytes] of files) {
+      const folder = name.lastIndexOf('/') > 0 ? `${SCENES}/${name.slice(0, name.lastIndexOf('/'))}` : null;
+      if (folder && !FS.analyzePath(folder).exists) FS.mkdirTree(folder);
+      FS.writeFile(`${SCENES}/${name}`, bytes);
+    }
     // The engine's network reachability follows the browser's.
     addEventListener('online', () => this.input('online'));
     addEventListener('offline', () => this.input('offline'));
@@ -69,8 +73,12 @@ export class LocalEngine {
     const build = await (await fetchOk('scenes/build.json')).arrayBuffer();
     const list = JSON.parse(new TextDecoder().decode(build));
     const names = [...new Set((list.scenes || []).map(s => s.file))];
-    const scenes = await Promise.all(names.map(async n => [n, new Uint8Array(await (await fetchOk(`scenes/${n}`)).arrayBuffer())]));
-    return [['build.json', new Uint8Array(build)], ...scenes];
+    const fetchFile = async n => [n, new Uint8Array(await (await fetchOk(`scenes/${n}`)).arrayBuffer())];
+    // The loader checks that every picture a sprite names is there, as it is on disk: the
+    // site carries them all in one file (byte strings, as latin1 text).
+    const [scenes, pictures] = await Promise.all([Promise.all(names.map(fetchFile)), fetchOk('scenes/pictures.json').then(r => r.json())]);
+    const images = Object.entries(pictures).map(([n, text]) => [n, Uint8Array.from(text, c => c.charCodeAt(0))]);
+    return [['build.json', new Uint8Array(build)], ...scenes, ...images];
   }
 
   call(name, ret, types = [], args = []) { return this.module.ccall(name, ret, types, args); }
