@@ -30,8 +30,8 @@ void Scheduler::set_step(double seconds) {
     step_ = seconds;
     inv_step_ = 1.0 / seconds;
     cached_seconds_ = -1;
-    runs_.rekey([this](RunEntry& e) { e.due_frame = due_frame_at(e.earliest); });
-    calls_.rekey([this](CallEntry& e) { e.due_frame = due_frame_at(e.earliest); });
+    runs_.rekey([this](RunEntry& e) { e.due_frame = due_frame_at(e.due_time); });
+    calls_.rekey([this](CallEntry& e) { e.due_frame = due_frame_at(e.due_time); });
 }
 
 void Scheduler::advance() {
@@ -85,7 +85,7 @@ void Scheduler::resume_due() {
 
 void Scheduler::call_later(Component& owner, const OperationInfo& op, double seconds) {
     if (seconds < 0) seconds = 0;
-    calls_.push({&owner, owner.handle(), &op, time_ + seconds, earliest_time(seconds), due_frame_after(seconds), next_order_++});
+    calls_.push({&owner, owner.handle(), &op, time_ + seconds, due_frame_after(seconds), next_order_++});
 }
 
 void Scheduler::deliver_due() {

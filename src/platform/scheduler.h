@@ -45,7 +45,7 @@ public:
     void start(Component& owner, std::string name, Sequence::Handle h);
     void park(Sequence::Handle h, double seconds) {
         if (seconds < 0) seconds = 0;  // a negative wait behaves as 0; NaN never comes due
-        runs_.push({h, time_ + seconds, earliest_time(seconds), due_frame_after(seconds), h.promise().order});
+        runs_.push({h, time_ + seconds, due_frame_after(seconds), h.promise().order});
     }
     // Phase 4: resumes the runs due in the current frame.
     void resume_due();
@@ -70,12 +70,11 @@ public:
     static constexpr std::int64_t kNever = INT64_MAX;
 
 private:
-    // Small on purpose (40 bytes): with many runs the buckets stream through the cache.
+    // Small on purpose (32 bytes): with many runs the buckets stream through the cache.
     // The owner check reads the promise, in the frame that is resumed next anyway.
     struct RunEntry {
         std::coroutine_handle<Sequence::promise_type> h;
         double due_time;
-        double earliest;  // due_time less the rounding slack, for re-keying
         std::int64_t due_frame;
         std::uint64_t order;
     };
@@ -84,7 +83,6 @@ private:
         WeakHandle owner_handle;
         const OperationInfo* op;
         double due_time;
-        double earliest;
         std::int64_t due_frame;
         std::uint64_t order;
     };
@@ -92,21 +90,23 @@ private:
     // the rounding of a float-authored length (a float keeps 24 bits, so 2^-22 of the
     // length is four times its worst error) and of the double sums of game time. So
     // 0.3 s at 120 frames per second is frame 36, never 37, whichever type carried it.
-    static double slack_of(double seconds) { return seconds * 0x1p-22; }
-    double earliest_time(double seconds) const { return time_ + seconds - slack_of(seconds); }
     // Frames from now until a wait of `seconds` (not negative) is due: at least 1, or
-    // kNever. Sequences wait the same few lengths over and over, so the last answer is kept.
+    // kNever. After a step change the time left is the length.
+    std::int64_t frames_ahead(double seconds) const {
+        const double frames = seconds * inv_step_;
+        return frames_ceil(frames - frames * 0x1p-22);
+    }
+    // Sequences wait the same few lengths over and over, so the last answer is kept.
     std::int64_t due_frame_after(double seconds) {
         if (seconds != cached_seconds_) {
             cached_seconds_ = seconds;
-            const double frames = seconds * inv_step_;
-            cached_frames_ = frames_ceil(frames - slack_of(frames));
+            cached_frames_ = frames_ahead(seconds);
         }
         return cached_frames_ == kNever ? kNever : frame_ + cached_frames_;
     }
-    // Due frame of a wait whose slackened due time is `earliest` (after a step change).
-    std::int64_t due_frame_at(double earliest) const {
-        const std::int64_t ahead = frames_ceil((earliest - base_time_) * inv_step_ - static_cast<double>(frame_ - base_frame_));
+    std::int64_t due_frame_at(double due_time) const {
+        const double left = due_time - time_;
+        const std::int64_t ahead = frames_ahead(left < 0 ? 0 : left);  // NaN stays NaN: never
         return ahead == kNever ? kNever : frame_ + ahead;
     }
     // Whole frames (at least 1) covering `frames` less a millionth for the double sums;

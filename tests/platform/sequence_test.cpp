@@ -293,6 +293,35 @@ TEST_P(DelayFrameTest, DelaysLandOnTheirFrameWhateverTypeCarriesThem) {
     }
 }
 
+// Armed at 120 frames per second, the step changes one frame later: each delay keeps
+// its due time and lands on the first frame of the new step that reaches it.
+TEST_P(DelayFrameTest, DelaysKeepTheirTimeWhenTheFrameStepChanges) {
+    const int fps = GetParam();
+    const int millis[] = {10, 100, 300, 301, 1100, 2200, 7300, 9990, 20000};
+    std::vector<DelayProbe*> probes;
+    for (int ms : millis) {
+        auto& p = add<DelayProbe>("Canvas/P" + std::to_string(ms));
+        p.length = static_cast<float>(ms / 1000.0);
+        p.exact = ms / 1000.0;
+        probes.push_back(&p);
+    }
+    start();
+    frames(1);
+    for (auto* p : probes) p->Arm();
+    frames(1);
+    engine.set_step(1.0 / fps);
+    run_for(21);
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        // First k with 1/120 + k/fps >= ms/1000, in whole numbers.
+        const std::int64_t num = (120 * static_cast<std::int64_t>(millis[i]) - 1000) * fps;
+        const std::int64_t k = std::max<std::int64_t>(1, (num + 119999) / 120000);
+        const std::int64_t expected = 1 + k;
+        for (const char* via : {"wait float", "wait double", "wait widened", "call float", "call double", "call widened"})
+            EXPECT_EQ(frames_of("log.info", "Canvas/P" + std::to_string(millis[i]), "message", via), std::vector<std::int64_t>{expected})
+                << millis[i] << " ms, then " << fps << " fps, " << via;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FrameRates, DelayFrameTest, ::testing::Values(120, 60, 30),
                          [](const auto& info) { return std::to_string(info.param) + "fps"; });
 
