@@ -22,13 +22,13 @@ void Component::start_sequence(std::string name, Sequence sequence) {
     engine_->scheduler().start(*this, std::move(name), sequence.release());
 }
 
-void Component::call_later(std::string_view operation, double seconds) {
+void Component::call_later(std::string_view operation, Delay seconds) {
     const OperationInfo* op = type_ ? type_->find_operation(operation) : nullptr;
     if (!op) {
         log_error("delayed call of " + std::string(operation) + " on " + describe() + ": no such operation");
         return;
     }
-    engine_->scheduler().call_later(*this, *op, seconds);
+    engine_->scheduler().call_later(*this, *op, seconds.seconds);
 }
 
 void Component::log_info(std::string_view m) const { engine_->log().info(object_ ? object_->path() : "", m); }

@@ -40,7 +40,7 @@ public:
     void start_sequence(std::string name, Sequence sequence);
     // Calls one of this component's bound operations once after `seconds` of game
     // time; delivered even while the object is hidden, lost when the component goes.
-    void call_later(std::string_view operation, double seconds);
+    void call_later(std::string_view operation, Delay seconds);
 
     void log_info(std::string_view message) const;
     void log_warn(std::string_view message) const;

@@ -1,11 +1,21 @@
 #include "platform/scheduler.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/engine.h"
 
 namespace ts {
+
+double widen_authored(float seconds) {
+    if (!std::isfinite(seconds)) return seconds;
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, seconds);  // shortest form
+    double d = seconds;
+    std::from_chars(text, written.ptr, d);
+    return d;
+}
 
 Scheduler::Scheduler(Engine& engine) : engine_(engine) {}
 
@@ -24,8 +34,8 @@ void Scheduler::set_step(double seconds) {
     step_ = seconds;
     inv_step_ = 1.0 / seconds;
     cached_seconds_ = -1;
-    runs_.rekey([this](RunEntry& e) { e.due_frame = due_frame_for(e.due_time); });
-    calls_.rekey([this](CallEntry& e) { e.due_frame = due_frame_for(e.due_time); });
+    runs_.rekey([this](RunEntry& e) { e.due_frame = due_frame_at(e.due_time); });
+    calls_.rekey([this](CallEntry& e) { e.due_frame = due_frame_at(e.due_time); });
 }
 
 void Scheduler::advance() {
@@ -79,9 +89,8 @@ void Scheduler::resume_due() {
 }
 
 void Scheduler::call_later(Component& owner, const OperationInfo& op, double seconds) {
-    if (!(seconds > 0)) seconds = 0;
-    const double due = time_ + seconds;
-    calls_.push({&owner, owner.handle(), &op, due, frame_ + frames_for(seconds), next_order_++});
+    if (seconds < 0) seconds = 0;
+    calls_.push({&owner, owner.handle(), &op, time_ + seconds, due_frame_after(seconds), next_order_++});
 }
 
 void Scheduler::deliver_due() {
@@ -96,10 +105,10 @@ void Scheduler::deliver_due() {
 double Scheduler::latest_due_time() const {
     double latest = -1;
     runs_.for_each([&](const RunEntry& e) {
-        if (run_alive(e)) latest = std::max(latest, e.due_time);
+        if (e.due_frame != kNever && run_alive(e)) latest = std::max(latest, e.due_time);
     });
     calls_.for_each([&](const CallEntry& e) {
-        if (e.owner_handle.alive()) latest = std::max(latest, e.due_time);
+        if (e.due_frame != kNever && e.owner_handle.alive()) latest = std::max(latest, e.due_time);
     });
     return latest;
 }

@@ -44,8 +44,8 @@ public:
     // Sequences. start() runs the first step of a released sequence for `owner`.
     void start(Component& owner, std::string name, Sequence::Handle h);
     void park(Sequence::Handle h, double seconds) {
-        if (!(seconds > 0)) seconds = 0;  // NaN and negative waits behave as 0
-        runs_.push({h, time_ + seconds, frame_ + frames_for(seconds), h.promise().order});
+        if (seconds < 0) seconds = 0;  // a negative wait behaves as 0; NaN never comes due
+        runs_.push({h, time_ + seconds, due_frame_after(seconds), h.promise().order});
     }
     // Phase 4: resumes the runs due in the current frame.
     void resume_due();
@@ -63,8 +63,11 @@ public:
     // Runs and calls whose owner has been destroyed; 0 right after drop_dead().
     std::size_t entries_of_gone_owners() const;
     // Due time of the last waiting run or delayed call whose owner can still take it,
-    // or a negative value when nothing waits.
+    // or a negative value when nothing waits (waits that never come due do not count).
     double latest_due_time() const;
+
+    // The due frame of a wait too long for any frame count, or of NaN.
+    static constexpr std::int64_t kNever = INT64_MAX;
 
 private:
     // Small on purpose (32 bytes): with many runs the buckets stream through the cache.
@@ -83,23 +86,37 @@ private:
         std::int64_t due_frame;
         std::uint64_t order;
     };
-    // Frames from now until a wait of `seconds` is due (at least 1). Sequences wait the
-    // same few durations over and over, so the last answer is kept.
-    std::int64_t frames_for(double seconds) {
+    // A wait is due on the first frame whose time reaches it within a slack that covers
+    // the rounding of a float-authored length (a float keeps 24 bits, so 2^-22 of the
+    // length is four times its worst error) and of the double sums of game time. So
+    // 0.3 s at 120 frames per second is frame 36, never 37, whichever type carried it.
+    // Frames from now until a wait of `seconds` (not negative) is due: at least 1, or
+    // kNever. After a step change the time left is the length.
+    std::int64_t frames_ahead(double seconds) const {
+        const double frames = seconds * inv_step_;
+        return frames_ceil(frames - frames * 0x1p-22);
+    }
+    // Sequences wait the same few lengths over and over, so the last answer is kept.
+    std::int64_t due_frame_after(double seconds) {
         if (seconds != cached_seconds_) {
             cached_seconds_ = seconds;
-            cached_frames_ = due_frame_for(time_ + seconds) - frame_;
+            cached_frames_ = frames_ahead(seconds);
         }
-        return cached_frames_;
+        return cached_frames_ == kNever ? kNever : frame_ + cached_frames_;
     }
-    std::int64_t due_frame_for(double due_time) const {
-        // A wait lands on the first frame whose time is within a millionth of a frame of
-        // its due time: 0.3 s at 120 frames per second is frame 36, never 37.
-        const double frames = (due_time - base_time_) * inv_step_ - 1e-6;
+    std::int64_t due_frame_at(double due_time) const {
+        const double left = due_time - time_;
+        const std::int64_t ahead = frames_ahead(left < 0 ? 0 : left);  // NaN stays NaN: never
+        return ahead == kNever ? kNever : frame_ + ahead;
+    }
+    // Whole frames (at least 1) covering `frames` less a millionth for the double sums;
+    // past 2^62 frames (or NaN) the answer is kNever, which no frame reaches.
+    static std::int64_t frames_ceil(double frames) {
+        frames -= 1e-6;
+        if (!(frames < 0x1p62)) return kNever;
         std::int64_t whole = static_cast<std::int64_t>(frames);  // ceil without a libm call
         if (static_cast<double>(whole) < frames) ++whole;
-        const std::int64_t f = base_frame_ + whole;
-        return f > frame_ ? f : frame_ + 1;
+        return whole < 1 ? 1 : whole;
     }
     void finish_step(Sequence::Handle h) {
         if (h.done()) finish_run(h);  // otherwise parked again

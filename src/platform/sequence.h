@@ -9,6 +9,7 @@
 // frame, once its owner has left the active hierarchy or been destroyed.
 //
 // Only wait_seconds() may be awaited inside a Sequence.
+#include <concepts>
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -64,6 +65,18 @@ private:
     Handle h_;
 };
 
+// A delay in seconds as authored. A float (a scene's float field, a float argument) is
+// widened to the double of the shortest decimal that reads back as that float, so 0.3f
+// waits 0.3 s, not 0.30000001192…: it lands on the frame and in the due order of 0.3.
+double widen_authored(float seconds);
+struct Delay {
+    double seconds;
+    constexpr Delay(double s) : seconds(s) {}
+    Delay(float s) : seconds(widen_authored(s)) {}
+    template <std::integral I>
+    constexpr Delay(I s) : seconds(static_cast<double>(s)) {}
+};
+
 struct WaitSeconds {
     double seconds;
     bool await_ready() const noexcept { return false; }
@@ -71,9 +84,10 @@ struct WaitSeconds {
     void await_resume() const noexcept {}
 };
 
-// Suspends the sequence for `seconds` of game time, counted from the current step.
-// A wait of 0 (or less) resumes in a later frame.
-inline WaitSeconds wait_seconds(double seconds) { return WaitSeconds{seconds}; }
+// Suspends the sequence for `d` seconds of game time, counted from the current step.
+// A wait of 0 (or less) resumes in a later frame; one past the representable range of
+// frames (or NaN) never resumes.
+inline WaitSeconds wait_seconds(Delay d) { return WaitSeconds{d.seconds}; }
 
 }  // namespace ts
 

@@ -1,4 +1,7 @@
 // Timed sequences and delayed calls: start, waits, independence of runs, ending runs.
+#include <cmath>
+#include <limits>
+
 #include "platform/animation_player.h"
 #include "support/scene_fixture.h"
 
@@ -67,6 +70,45 @@ void Blinker::bind(Binder<Blinker>& b) {
     b.operation("Later", &Blinker::Later);
 }
 TS_REGISTER_COMPONENT(Blinker)
+
+// One length of time, waited and asked of a delayed call three ways: as a scene's float
+// field holds it, as a double, and as that float widened to a double before it reaches the
+// scheduler. Each arrival logs how it came.
+class DelayProbe : public Component {
+    TS_COMPONENT(DelayProbe)
+public:
+    float length = 0;
+    double exact = 0;
+    void Arm() {
+        start_sequence("WaitFloat", WaitFloat(length));
+        start_sequence("WaitDouble", WaitDouble(exact, "wait double"));
+        start_sequence("WaitWidened", WaitDouble(static_cast<double>(length), "wait widened"));
+        call_later("CallFloat", length);
+        call_later("CallDouble", exact);
+        call_later("CallWidened", static_cast<double>(length));
+    }
+    void CallFloat() { log_info("call float"); }
+    void CallDouble() { log_info("call double"); }
+    void CallWidened() { log_info("call widened"); }
+
+private:
+    Sequence WaitFloat(float s) {
+        co_await wait_seconds(s);
+        log_info("wait float");
+    }
+    Sequence WaitDouble(double s, const char* via) {
+        co_await wait_seconds(s);
+        log_info(via);
+    }
+};
+void DelayProbe::bind(Binder<DelayProbe>& b) {
+    b.field("length", &DelayProbe::length);
+    b.operation("Arm", &DelayProbe::Arm);
+    b.operation("CallFloat", &DelayProbe::CallFloat);
+    b.operation("CallDouble", &DelayProbe::CallDouble);
+    b.operation("CallWidened", &DelayProbe::CallWidened);
+}
+TS_REGISTER_COMPONENT(DelayProbe)
 
 class SequenceTest : public testing::SceneTest {
 protected:
@@ -202,6 +244,116 @@ TEST_F(SequenceTest, DelayedCallIsDeliveredWhileHiddenAndLostOnDestroy) {
     run_until(2);
     EXPECT_EQ(effects("show", "Canvas/Gadget").size(), 1u);
     EXPECT_EQ(engine.scheduler().pending_calls(), 0u);
+}
+
+}  // namespace
+}  // namespace ts
+
+namespace ts {
+namespace {
+
+class DelayFrameTest : public testing::SceneTest, public ::testing::WithParamInterface<int> {};
+
+// A delay lands on the first frame whose time reaches it, counted from the frame that
+// armed it: never a frame late through the rounding of a float, never a frame early. A
+// float-authored length also keeps its place in the due order: same length, start order.
+TEST_P(DelayFrameTest, DelaysLandOnTheirFrameWhateverTypeCarriesThem) {
+    const int fps = GetParam();
+    const int millis[] = {10, 100, 160, 250, 299, 300, 301, 350, 1100, 1200, 1800, 2200, 4200, 7300, 9990};
+    std::vector<DelayProbe*> probes;
+    for (int ms : millis) {
+        auto& p = add<DelayProbe>("Canvas/P" + std::to_string(ms));
+        p.length = static_cast<float>(ms / 1000.0);
+        p.exact = ms / 1000.0;
+        probes.push_back(&p);
+    }
+    engine.set_step(1.0 / fps);
+    start();
+    frames(1);
+    const std::int64_t later = 1001;  // armed again where game time carries rounding of its own
+    for (auto* p : probes) p->Arm();
+    frames(static_cast<int>(later));
+    for (auto* p : probes) p->Arm();
+    run_for(11);
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        const std::int64_t frames_due = (static_cast<std::int64_t>(millis[i]) * fps + 999) / 1000;  // exact ceiling
+        const std::vector<std::int64_t> expected{frames_due, later + frames_due};
+        for (const char* via : {"wait float", "wait double", "wait widened", "call float", "call double", "call widened"})
+            EXPECT_EQ(frames_of("log.info", "Canvas/P" + std::to_string(millis[i]), "message", via), expected)
+                << millis[i] << " ms at " << fps << " fps, " << via;
+        std::vector<std::string> order;
+        for (const auto& e : effects("log.info", "Canvas/P" + std::to_string(millis[i]))) {
+            const std::string m = e.text("message");
+            if (m.find("widened") == std::string::npos) order.push_back(m);
+        }
+        const std::vector<std::string> once{"wait float", "wait double", "call float", "call double"};
+        std::vector<std::string> twice = once;
+        twice.insert(twice.end(), once.begin(), once.end());
+        EXPECT_EQ(order, twice) << millis[i] << " ms at " << fps << " fps";
+    }
+}
+
+// Armed at 120 frames per second, the step changes one frame later: each delay keeps
+// its due time and lands on the first frame of the new step that reaches it.
+TEST_P(DelayFrameTest, DelaysKeepTheirTimeWhenTheFrameStepChanges) {
+    const int fps = GetParam();
+    const int millis[] = {10, 100, 300, 301, 1100, 2200, 7300, 9990, 20000};
+    std::vector<DelayProbe*> probes;
+    for (int ms : millis) {
+        auto& p = add<DelayProbe>("Canvas/P" + std::to_string(ms));
+        p.length = static_cast<float>(ms / 1000.0);
+        p.exact = ms / 1000.0;
+        probes.push_back(&p);
+    }
+    start();
+    frames(1);
+    for (auto* p : probes) p->Arm();
+    frames(1);
+    engine.set_step(1.0 / fps);
+    run_for(21);
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        // First k with 1/120 + k/fps >= ms/1000, in whole numbers.
+        const std::int64_t num = (120 * static_cast<std::int64_t>(millis[i]) - 1000) * fps;
+        const std::int64_t k = std::max<std::int64_t>(1, (num + 119999) / 120000);
+        const std::int64_t expected = 1 + k;
+        for (const char* via : {"wait float", "wait double", "wait widened", "call float", "call double", "call widened"})
+            EXPECT_EQ(frames_of("log.info", "Canvas/P" + std::to_string(millis[i]), "message", via), std::vector<std::int64_t>{expected})
+                << millis[i] << " ms, then " << fps << " fps, " << via;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, DelayFrameTest, ::testing::Values(120, 60, 30),
+                         [](const auto& info) { return std::to_string(info.param) + "fps"; });
+
+// A wait past any frame count (or NaN) is never due; before, its frame count wrapped in
+// the conversion to an integer and it came due at once.
+TEST_F(SequenceTest, WaitsPastTheRangeOfFramesNeverComeDue) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double lengths[] = {1e30, 1e300, std::numeric_limits<double>::max(), inf, std::nan(""), std::ldexp(1.0, 63) / 60};
+    std::vector<DelayProbe*> probes;
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+        auto& p = add<DelayProbe>("Canvas/Huge" + std::to_string(i));
+        p.exact = lengths[i];
+        p.length = static_cast<float>(lengths[i]);  // float infinity or its largest finite value's kin
+        probes.push_back(&p);
+    }
+    auto& minus_inf = add<DelayProbe>("Canvas/MinusInf");
+    minus_inf.exact = -inf;
+    minus_inf.length = -std::numeric_limits<float>::infinity();
+    start();
+    frames(1);
+    for (auto* p : probes) p->Arm();
+    minus_inf.Arm();
+    frames(3);
+    engine.set_step(1.0 / 60);  // re-keyed: still never
+    run_for(3);
+    for (std::size_t i = 0; i < probes.size(); ++i)
+        EXPECT_TRUE(effects("log.info", "Canvas/Huge" + std::to_string(i)).empty()) << lengths[i];
+    // A negative wait, even an infinite one, behaves as 0: the next frame.
+    EXPECT_EQ(frames_of("log.info", "Canvas/MinusInf"), std::vector<std::int64_t>(6, 1));
+    EXPECT_EQ(engine.scheduler().parked_runs(), 3 * probes.size());
+    EXPECT_EQ(engine.scheduler().pending_calls(), 3 * probes.size());
+    EXPECT_LT(engine.scheduler().latest_due_time(), 0);  // nothing that will ever come
 }
 
 }  // namespace

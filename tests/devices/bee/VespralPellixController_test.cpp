@@ -259,11 +259,12 @@ TEST_F(VespralTest, CastOffOpensTheFinisherAndRunsItsWavesOverFourPointSixSecond
                                 "28.000 hide BackLighting",
                                 "28.000 hide FirstLighting",
                                 "28.000 hide SubLighting",
-                                // either order leaves the same LEDs
+                                // either order leaves the same LEDs; both are due at 4.6 s,
+                                // so the wave, started first, runs first
+                                "29.600 anim PelgrinFormWave Henshin Wave",
                                 "29.600 anim VespralPellixButtonLight2 Pellix LED Active",
                                 "29.600 anim VespralPellixEyesLight2 Pellix LED Active",
                                 "29.600 anim VespralPellixStrapLight Pellix LED Active",
-                                "29.600 anim PelgrinFormWave Henshin Wave",
                             }));
     EXPECT_EQ(frames_of("show", "VespralString"), F{3000 + 120});
     EXPECT_EQ(frames_of("anim", "CastOffWave2"), F{3000 + 360});
