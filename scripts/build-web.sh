@@ -114,4 +114,4 @@ node -e '
 
 rm -rf "$out"
 mv "$tmp" "$out"
-echo "build/web: version $version; serve it with, e.g., python3 -m http.server -d build/web 8000"
+echo "build/web: version $version; serve it with any static server, e.g. node scripts/serve-site.mjs build/web 8000"

@@ -40,11 +40,12 @@ export class LocalEngine {
     this.fps = fps;
     this.module = null;
     this.running = false;
-    this.pending = 0;       // touches queued for the next frame
+    this.pending = 0;       // inputs queued for the next frame
     this.acc = 0;
     this.last = null;
     this.frames = 0;        // engine frames run since the session opened
-    this.frameTime = 0;
+    this.frameTime = 0;     // the latest animation frame's time
+    this.firstFrameAt = 0;  // and the first one's, when the first scene was drawn
     this.gaps = [];         // ms between the latest animation frames (tests read them)
   }
 
@@ -137,7 +138,7 @@ export class LocalEngine {
 
   tick(now) {
     if (!this.running) return;
-    this.frameTime = now;  // the animation frame whose work runs now (tests read it)
+    this.frameTime = now;
     const step = this.call('toysim_page_step_seconds', 'number') * 1000;
     if (this.last !== null) {
       const gap = now - this.last;

@@ -87,6 +87,23 @@ export async function tapPath(page, p) {
   await page.touchscreen.tap(point.x, point.y);
 }
 
+// A tap (or a finger put down) that reaches the engine: an advertisement that came up just
+// as the finger did took it, so the person closes the advertisement and touches again.
+// Returns the point touched.
+async function touchUntilDelivered(page, p, verb) {
+  for (let tries = 0; ; tries++) {
+    const before = await page.evaluate(() => window.toysim.inputs.length);
+    const point = await objectPoint(page, p);
+    if (verb === 'click') await page.touchscreen.tap(point.x, point.y);
+    else await touchDown(page, point);
+    const reached = await page.waitForFunction(([n, p]) => window.toysim.inputs.slice(n).some(i => i.target === p), [before, p], { timeout: 1000 })
+      .then(() => true, () => false);
+    if (reached) return point;
+    if (verb !== 'click') await touchUp(page, point);
+    if (tries >= 2 || !(await adShown(page))) throw new Error(`the ${verb} on ${p} did not reach the engine`);
+  }
+}
+
 export async function adShown(page) { return await page.locator('#ad').isVisible(); }
 
 // The advertisement, when it covers the screen, is closed by touch as a person would.
@@ -129,10 +146,14 @@ export async function playByTouch(page, file, t0) {
       case 'click': case 'down': case 'up': {
         const p = await pathOf(page, l.rest[0]);
         // A finger that is down lifts where it is, whatever came over it meanwhile.
-        const point = l.verb === 'up' && held.has(p) ? held.get(p) : await objectPoint(page, p);
-        if (l.verb === 'click') await page.touchscreen.tap(point.x, point.y);
-        else if (l.verb === 'down') { await touchDown(page, point); held.set(p, point); }
-        else { await touchUp(page, point); held.delete(p); }
+        if (l.verb === 'up') {
+          if (!held.has(p)) throw new Error(`line ${l.line}: an up on ${p} without its down is not something a touch does`);
+          await touchUp(page, held.get(p));
+          held.delete(p);
+        } else {
+          const point = await touchUntilDelivered(page, p, l.verb);
+          if (l.verb === 'down') held.set(p, point);
+        }
         touched.push(p);
         break;
       }
