@@ -20,16 +20,6 @@ namespace ts::app {
 
 namespace {
 
-std::string effect_json(const Effect& e) {
-    return Value(ValueMap{{"seq", static_cast<std::int64_t>(e.sequence)},
-                          {"frame", e.frame},
-                          {"t", e.time},
-                          {"kind", name(e.kind)},
-                          {"target", e.target},
-                          {"payload", e.payload}})
-        .to_json();
-}
-
 std::string join(const std::deque<std::string>& items) {
     std::string out = "[";
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -79,8 +69,16 @@ void Hub::wake_clients_locked() {
 void Hub::publish(std::vector<Published>& batch, double time, std::int64_t frame) {
     set_clock(time, frame);
     std::lock_guard lock(m_);
+    // An effect message's SSE id is its effect's number; a fold has none.
+    auto send = [this](std::deque<EffectRows::Message> messages, std::uint64_t seq = 0) {
+        for (auto& m : messages) {
+            const bool effect = std::string_view(m.event) == "effect";
+            push_locked((effect ? "id: " + std::to_string(seq) + "\n" : std::string()) + "event: " + m.event + "\ndata: " + m.data + "\n\n");
+        }
+    };
     for (auto& p : batch) {
         if (!p.input.empty()) {
+            send(history_.flush());
             picture_.input(p.effect.time, p.input, p.effect.target);
             push_locked("event: input\ndata: " +
                         Value(ValueMap{{"t", p.effect.time}, {"frame", p.effect.frame}, {"input", p.input}, {"target", p.effect.target}}).to_json() +
@@ -88,23 +86,22 @@ void Hub::publish(std::vector<Published>& batch, double time, std::int64_t frame
             continue;
         }
         picture_.effect(p.effect);
+        bool changed = true;
         if (p.scene) {
+            send(history_.flush());
             scene_ = p.scene;
             state_ = p.scene->seed;
             state_.apply(p.effect);
             push_locked("event: scene\ndata: {\"seq\":" + std::to_string(p.effect.sequence) + ",\"scene\":" + scene_->description +
                         ",\"state\":" + state_.to_value(p.effect.time).to_json() + "}\n\n");
         } else {
-            state_.apply(p.effect);
+            changed = state_.apply(p.effect);
         }
-        std::string json = effect_json(p.effect);
         if (is_log(p.effect.kind)) {
-            log_.push_back(json);
+            log_.push_back(effect_json(p.effect));
             if (log_.size() > kLogHistory) log_.pop_front();
         }
-        push_locked("id: " + std::to_string(p.effect.sequence) + "\nevent: effect\ndata: " + json + "\n\n");
-        history_.push_back(std::move(json));
-        if (history_.size() > kHistory) history_.pop_front();
+        send(history_.add(p.effect, changed), p.effect.sequence);
     }
     wake_clients_locked();
 }
@@ -138,7 +135,7 @@ std::string Hub::snapshot_locked() const {
     return "id: " + std::to_string(seq) + "\nevent: snapshot\ndata: {\"seq\":" + std::to_string(seq) +
            ",\"time\":" + Value(time()).to_json() + ",\"frame\":" + std::to_string(frame()) + ",\"build\":" + build_json_ +
            ",\"scene\":" + (scene_ ? scene_->description : std::string("null")) + ",\"state\":" + state_.to_value(time()).to_json() +
-           ",\"history\":" + join(history_) + ",\"log\":" + join(log_) + "}\n\n";
+           ",\"history\":" + history_.json() + ",\"log\":" + join(log_) + "}\n\n";
 }
 
 std::shared_ptr<StreamClient> Hub::connect(std::size_t limit) {

@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/effect_rows.h"
 #include "app/serve.h"
 #include "app/state_snapshot.h"
 #include "app/timeline_svg.h"
@@ -110,7 +111,8 @@ private:
     mutable std::mutex m_;
     std::shared_ptr<const SceneLoad> scene_;
     StateSnapshot state_;
-    std::deque<std::string> history_, log_;
+    EffectRows history_{kHistory};  // the timeline's rows, folded
+    std::deque<std::string> log_;
     TimelineSvg picture_{kPictureMarks};
     mutable std::counting_semaphore<kPicturesAtOnce> drawing_{kPicturesAtOnce};
     std::vector<std::shared_ptr<StreamClient>> clients_;

@@ -145,111 +145,151 @@ void StateSnapshot::erase_subtree(const std::string& path) {
     objects_.erase(objects_.lower_bound(lo), objects_.lower_bound(hi));
 }
 
-void StateSnapshot::apply(const Effect& e) {
+bool StateSnapshot::apply(const Effect& e) {
     sequence_ = e.sequence;
     const EffectKind k = e.kind;
     const std::string& path = e.target;
     // Effects on the application (scene loads, frame rate, settings, ads) have no object.
-    if (path.empty() && k != EffectKind::SceneLoad && k != EffectKind::AppFrameRate && k != EffectKind::AppQuit && !is_ad(k)) return;
+    if (path.empty() && k != EffectKind::SceneLoad && k != EffectKind::AppFrameRate && k != EffectKind::AppQuit && !is_ad(k)) return true;
+    // Sets a field and tells whether it changed.
+    auto set = [](auto& field, auto value) {
+        if (field == value) return false;
+        field = std::move(value);
+        return true;
+    };
 
-    if (k == EffectKind::SceneLoad) {
-        scene_ = e.text("scene");
-    } else if (k == EffectKind::Show || k == EffectKind::Hide) {
-        const bool was = active(path);
-        at(path).shown = k == EffectKind::Show;
-        if (was && !active(path)) left_active(path);
-    } else if (k == EffectKind::Create) {
-        ObjectState& st = at(path);
-        st = ObjectState{};
-        st.created = true;
-    } else if (k == EffectKind::Destroy) {
-        erase_subtree(path);
-    } else if (k == EffectKind::Anim) {
-        ObjectState& st = at(path);
-        st.anim = e.text("state");
-        st.anim_since = e.time;
-    } else if (k == EffectKind::SoundPlay) {
-        ObjectState& st = at(path);
-        st.has_sound = true;
-        st.clip = e.text("clip");
-        if (active(path)) {  // a source on an inactive object records the call but does not sound
+    // No default: a new kind must say here what it changes.
+    switch (k) {
+        case EffectKind::SceneLoad: scene_ = e.text("scene"); return true;
+        case EffectKind::Show:
+        case EffectKind::Hide: {
+            const bool was = active(path);
+            if (!set(at(path).shown, k == EffectKind::Show)) return false;
+            if (was && !active(path)) left_active(path);
+            return true;
+        }
+        case EffectKind::Create: {
+            ObjectState& st = at(path);
+            st = ObjectState{};
+            st.created = true;
+            return true;
+        }
+        case EffectKind::Destroy: erase_subtree(path); return true;
+        case EffectKind::Anim: {  // the same state again restarts its motion
+            ObjectState& st = at(path);
+            st.anim = e.text("state");
+            st.anim_since = e.time;
+            return true;
+        }
+        case EffectKind::SoundPlay: {
+            ObjectState& st = at(path);
+            st.has_sound = true;
+            const bool clip = set(st.clip, e.text("clip"));
+            if (!active(path)) return clip;  // a source on an inactive object records the call but does not sound
             st.sounding = true;
             st.sound_since = e.time;
+            return true;
         }
-    } else if (k == EffectKind::SoundStop) {
-        ObjectState& st = at(path);
-        st.has_sound = true;
-        st.sounding = false;
-    } else if (k == EffectKind::SoundClip) {
-        ObjectState& st = at(path);
-        st.has_sound = true;
-        st.clip = e.text("clip");
-        st.sounding = false;
-    } else if (k == EffectKind::SoundVolume) {
-        at(path).volume = number(e, "volume", 1);
-    } else if (k == EffectKind::SoundPitch) {
-        at(path).pitch = number(e, "pitch", 1);
-    } else if (k == EffectKind::SoundBlend) {
-        at(path).blend = number(e, "blend", 0);
-    } else if (k == EffectKind::Sprite) {
-        ObjectState& st = at(path);
-        const Value* v = e.get("sprite");
-        st.sprite = v ? *v : Value();
-    } else if (k == EffectKind::Tint) {
-        ObjectState& st = at(path);
-        st.has_image = true;
-        if (const Value* v = e.get("color")) st.color = *v;
-    } else if (k == EffectKind::ImageCatches) {
-        at(path).catches = flag(e, "catches", true);
-    } else if (k == EffectKind::Text) {
-        at(path).text = e.text("text");
-    } else if (k == EffectKind::ButtonEnabled) {
-        ObjectState& st = at(path);
-        st.has_button = true;
-        st.enabled = flag(e, "enabled", true);
-    } else if (k == EffectKind::ButtonInteractable) {
-        ObjectState& st = at(path);
-        st.has_button = true;
-        st.interactable = flag(e, "interactable", true);
-    } else if (k == EffectKind::ParticlePlay) {
-        ObjectState& st = at(path);
-        st.has_particles = true;
-        st.emitting = active(path);
-        st.particles_since = e.time;
-    } else if (k == EffectKind::ParticleStop) {
-        ObjectState& st = at(path);
-        st.has_particles = true;
-        st.emitting = false;
-    } else if (k == EffectKind::ParticleLifetime) {
-        at(path).lifetime = number(e, "lifetime", 5);
-    } else if (k == EffectKind::ParticleSpeed) {
-        at(path).speed = number(e, "speed", 1);
-    } else if (k == EffectKind::Lightning) {
-        ObjectState& st = at(path);
-        if (const Value* v = e.get("main")) st.lightning_main = *v;
-        if (const Value* v = e.get("glow")) st.lightning_glow = *v;
-    } else if (k == EffectKind::Bloom) {
-        ObjectState& st = at(path);
-        st.has_volume = true;
-        st.has_bloom = true;
-        st.bloom = flag(e, "enabled", false);
-    } else if (k == EffectKind::Slider) {
-        at(path).slider = number(e, "value", 0);
-    } else if (k == EffectKind::Sort) {
-        const Value* v = e.get("order");
-        if (v && v->is_int()) at(path).order = v->as_int();
-    } else if (k == EffectKind::Scale) {
-        if (const Value* v = e.get("scale")) at(path).scale = *v;
-    } else if (k == EffectKind::AppFrameRate) {
-        frame_rate_ = static_cast<int>(number(e, "fps", -1));
-    } else if (k == EffectKind::AppQuit) {
-        quit_ = true;
-    } else if (k == EffectKind::AdDisplayed) {
-        ad_ = e.text("unit");
-        ad_since_ = e.time;
-    } else if (k == EffectKind::AdClosed || k == EffectKind::AdDestroy) {
-        if (ad_ && *ad_ == e.text("unit")) ad_.reset();
+        case EffectKind::SoundStop: {
+            ObjectState& st = at(path);
+            const bool had = set(st.has_sound, true);
+            return set(st.sounding, false) || had;
+        }
+        case EffectKind::SoundClip: {
+            ObjectState& st = at(path);
+            const bool had = set(st.has_sound, true);
+            const bool clip = set(st.clip, e.text("clip"));
+            return set(st.sounding, false) || clip || had;
+        }
+        case EffectKind::SoundVolume: return set(at(path).volume, number(e, "volume", 1));
+        case EffectKind::SoundPitch: return set(at(path).pitch, number(e, "pitch", 1));
+        case EffectKind::SoundBlend: return set(at(path).blend, number(e, "blend", 0));
+        case EffectKind::Sprite: {
+            const Value* v = e.get("sprite");
+            return set(at(path).sprite, v ? *v : Value());
+        }
+        case EffectKind::Tint: {
+            ObjectState& st = at(path);
+            const bool had = set(st.has_image, true);
+            const Value* v = e.get("color");
+            return (v && set(st.color, *v)) || had;
+        }
+        case EffectKind::ImageCatches: return set(at(path).catches, flag(e, "catches", true));
+        case EffectKind::Text: return set(at(path).text, std::optional<std::string>(e.text("text")));
+        case EffectKind::ButtonEnabled:
+        case EffectKind::ButtonInteractable: {
+            ObjectState& st = at(path);
+            const bool had = set(st.has_button, true);
+            if (k == EffectKind::ButtonEnabled) return set(st.enabled, flag(e, "enabled", true)) || had;
+            return set(st.interactable, flag(e, "interactable", true)) || had;
+        }
+        case EffectKind::ParticlePlay: {  // a play again bursts again
+            ObjectState& st = at(path);
+            st.has_particles = true;
+            st.emitting = active(path);
+            st.particles_since = e.time;
+            return true;
+        }
+        case EffectKind::ParticleStop: {
+            ObjectState& st = at(path);
+            const bool had = set(st.has_particles, true);
+            return set(st.emitting, false) || had;
+        }
+        case EffectKind::ParticleLifetime: return set(at(path).lifetime, number(e, "lifetime", 5));
+        case EffectKind::ParticleSpeed: return set(at(path).speed, number(e, "speed", 1));
+        case EffectKind::Lightning: {
+            ObjectState& st = at(path);
+            bool changed = false;
+            if (const Value* v = e.get("main")) changed = set(st.lightning_main, *v);
+            if (const Value* v = e.get("glow")) changed = set(st.lightning_glow, *v) || changed;
+            return changed;
+        }
+        case EffectKind::Bloom: {
+            ObjectState& st = at(path);
+            const bool volume = set(st.has_volume, true);
+            const bool had = set(st.has_bloom, true) || volume;
+            return set(st.bloom, flag(e, "enabled", false)) || had;
+        }
+        case EffectKind::Slider: return set(at(path).slider, std::optional<double>(number(e, "value", 0)));
+        case EffectKind::Sort: {
+            const Value* v = e.get("order");
+            return v && v->is_int() && set(at(path).order, std::optional<std::int64_t>(v->as_int()));
+        }
+        case EffectKind::Scale: {
+            const Value* v = e.get("scale");
+            return v && set(at(path).scale, *v);
+        }
+        case EffectKind::Transform: return false;  // the page lays objects out from the scene file
+        case EffectKind::AppFrameRate: return set(frame_rate_, static_cast<int>(number(e, "fps", -1)));
+        case EffectKind::AppQuit: return set(quit_, true);
+        case EffectKind::AdDisplayed:
+            ad_ = e.text("unit");
+            ad_since_ = e.time;
+            return true;
+        case EffectKind::AdClosed:
+        case EffectKind::AdDestroy:
+            if (!ad_ || *ad_ != e.text("unit")) return false;
+            ad_.reset();
+            return true;
+        // Rows of the log, settings the page keeps, and the advertisement's steps that put
+        // nothing on screen: each is worth its own row.
+        case EffectKind::LogInfo:
+        case EffectKind::LogWarn:
+        case EffectKind::LogError:
+        case EffectKind::SettingsSet:
+        case EffectKind::AdSelfCheck:
+        case EffectKind::AdInit:
+        case EffectKind::AdInitialized:
+        case EffectKind::AdInitFailed:
+        case EffectKind::AdCreate:
+        case EffectKind::AdLoad:
+        case EffectKind::AdLoaded:
+        case EffectKind::AdLoadFailed:
+        case EffectKind::AdShow:
+        case EffectKind::AdDisplayFailed:
+        case EffectKind::AdClicked: return true;
     }
+    return true;
 }
 
 Value StateSnapshot::to_value(double now) const {

@@ -71,7 +71,9 @@ public:
     // stands: meant for the moment the scene loads, before its creation hooks.
     static StateSnapshot seed(Engine& engine);
 
-    void apply(const Effect& e);
+    // Whether the effect changed what the page shows (a call that sets a flag to the value
+    // it has, or hides a hidden object, changes nothing).
+    bool apply(const Effect& e);
 
     // As JSON-ready value; `now` decides whether a non-looping sound still sounds.
     Value to_value(double now) const;

@@ -16,16 +16,6 @@ namespace ts::web {
 
 namespace {
 
-std::string effect_json(const Effect& e) {
-    return Value(ValueMap{{"seq", static_cast<std::int64_t>(e.sequence)},
-                          {"frame", e.frame},
-                          {"t", e.time},
-                          {"kind", std::string(name(e.kind))},
-                          {"target", e.target},
-                          {"payload", e.payload}})
-        .to_json();
-}
-
 std::string join(const std::deque<std::string>& items) {
     std::string out = "[";
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -109,9 +99,15 @@ void PageSession::push(const char* event, std::string data) {
     messages_ += ']';
 }
 
+void PageSession::send(std::deque<app::EffectRows::Message> messages) {
+    for (auto& m : messages) push(m.event, std::move(m.data));
+}
+
 void PageSession::on_effect(const Effect& e) {
     picture_.effect(e);
+    bool changed = true;
     if (e.kind == EffectKind::SceneLoad) {
+        send(history_.flush());
         scene_json_ = app::describe_scene(engine_, speech_url).to_json();
         state_ = app::StateSnapshot::seed(engine_);
         sliders_.clear();
@@ -124,16 +120,13 @@ void PageSession::on_effect(const Effect& e) {
         loaded_once_ = true;
         push("scene", "{\"seq\":" + std::to_string(e.sequence) + ",\"scene\":" + scene_json_ + ",\"state\":" + state_.to_value(e.time).to_json() + "}");
     } else {
-        state_.apply(e);
+        changed = state_.apply(e);
     }
-    std::string json = effect_json(e);
     if (is_log(e.kind)) {
-        log_.push_back(json);
+        log_.push_back(app::effect_json(e));
         if (log_.size() > kLogHistory) log_.pop_front();
     }
-    push("effect", json);
-    history_.push_back(std::move(json));
-    if (history_.size() > kHistory) history_.pop_front();
+    send(history_.add(e, changed));
 }
 
 void PageSession::record(std::string line) {
@@ -164,6 +157,7 @@ std::string PageSession::recording() const {
 }
 
 void PageSession::note_input(const std::string& what, const std::string& target) {
+    send(history_.flush());
     picture_.input(engine_.time(), what, target);
     push("input", Value(ValueMap{{"t", engine_.time()}, {"frame", engine_.frame()}, {"input", what}, {"target", target}}).to_json());
 }
@@ -271,7 +265,7 @@ std::string PageSession::snapshot() const {
     const std::uint64_t seq = state_.sequence();
     return "{\"seq\":" + std::to_string(seq) + ",\"time\":" + Value(engine_.time()).to_json() + ",\"frame\":" + std::to_string(engine_.frame()) +
            ",\"build\":" + build_json_ + ",\"scene\":" + (scene_json_.empty() ? std::string("null") : scene_json_) +
-           ",\"state\":" + state_.to_value(engine_.time()).to_json() + ",\"history\":" + join(history_) + ",\"log\":" + join(log_) + "}";
+           ",\"state\":" + state_.to_value(engine_.time()).to_json() + ",\"history\":" + history_.json() + ",\"log\":" + join(log_) + "}";
 }
 
 std::string PageSession::timeline_svg() const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/effect_rows.h"
 #include "app/state_snapshot.h"
 #include "app/timeline_svg.h"
 #include "platform/engine.h"
@@ -75,6 +76,7 @@ private:
     void deliver(const Pending& t);
     void note_input(const std::string& what, const std::string& target);
     void push(const char* event, std::string data);
+    void send(std::deque<app::EffectRows::Message> messages);
     void record(std::string line);
 
     PageOptions options_;
@@ -86,7 +88,8 @@ private:
     app::StateSnapshot state_;
     std::set<std::string> sliders_;  // objects of the current scene with a Slider
     std::string scene_json_;
-    std::deque<std::string> history_, log_;
+    app::EffectRows history_{kHistory};  // the timeline's rows, folded
+    std::deque<std::string> log_;
     app::TimelineSvg picture_{kPictureMarks};
 
     std::string settings_at_start_;  // JSON

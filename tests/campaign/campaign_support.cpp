@@ -102,6 +102,8 @@ StreamMessage StreamParser::parse(std::string_view block) {
         else if (line.rfind("data: ", 0) == 0 && m.seq == 0) {
             const std::size_t at = line.find("\"seq\":");
             if (at != std::string_view::npos) m.seq = std::strtoull(std::string(line.substr(at + 6, 24)).c_str(), nullptr, 10);
+            const std::size_t from = line.find("\"from\":");
+            if (from != std::string_view::npos) m.from = std::strtoull(std::string(line.substr(from + 7, 24)).c_str(), nullptr, 10);
         }
         block.remove_prefix(nl == std::string_view::npos ? block.size() : nl + 1);
     }
@@ -203,6 +205,11 @@ void Page::take(const StreamMessage& m) {
     }
     if (m.event == "input") ++check_.inputs;
     if (m.event == "scene") ++check_.scenes;
+    if (m.event == "fold") {  // effects counted on the row before: they skip no number either
+        if (m.from != expected_) ++check_.gaps;
+        expected_ = m.seq + 1;
+        return;
+    }
     if (m.event != "effect") return;
     ++check_.effects;
     if (m.seq != expected_) ++check_.gaps;

@@ -60,7 +60,8 @@ private:
 // A message of an event stream.
 struct StreamMessage {
     std::string event;
-    std::uint64_t seq = 0;  // effect: its id; snapshot: the seq it stands at
+    std::uint64_t seq = 0;  // effect: its id; snapshot: the seq it stands at; fold: its last
+    std::uint64_t from = 0;  // fold: the first effect it counts
 };
 
 // Takes a stream's bytes as they come off the socket (the response head, then chunks)

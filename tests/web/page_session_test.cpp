@@ -103,7 +103,9 @@ TEST_F(PageSessionTest, ATouchGoesInTheNextFrameBeforeItsEffectsAndALoadSendsThe
     auto s = open();
     run(*s, 3);
     ASSERT_EQ(s->input(web::PageSession::Input::Click, "Canvas/TorvaneButton"), "");
-    const auto frame = run(*s, 1);
+    auto frame = run(*s, 1);
+    // What the menu repeated since (its reachability check) is counted before the touch.
+    while (!frame.empty() && frame.front().event == "fold") frame.erase(frame.begin());
     ASSERT_FALSE(frame.empty());
     EXPECT_EQ(frame.front().event, "input");
     EXPECT_EQ(frame.front().data.find("input")->as_string(), "click");
@@ -191,7 +193,7 @@ TEST_F(PageSessionTest, TheBrowsersNetworkIsTheEnginesReachability) {
 // same trace.
 TEST_F(PageSessionTest, ItsTraceIsWhatPlayMakesOfTheSameInputs) {
     auto s = open(11);
-    std::vector<Value> effects;
+    std::vector<Message> sent;  // effects and folds
     using In = web::PageSession::Input;
     const std::vector<std::pair<int, std::pair<In, std::string>>> inputs = {
         {30, {In::Click, "Canvas/targetObject/CloseNews"}}, {60, {In::Offline, ""}},  {90, {In::Online, ""}},
@@ -208,7 +210,7 @@ TEST_F(PageSessionTest, ItsTraceIsWhatPlayMakesOfTheSameInputs) {
             ++next;
         }
         for (auto& m : messages(s->step()))
-            if (m.event == "effect") effects.push_back(m.data);
+            if (m.event == "effect" || m.event == "fold") sent.push_back(m);
     }
     const std::string script = s->recording();
     EXPECT_NE(script.find("scene \"Torvane\""), std::string::npos) << script;
@@ -243,23 +245,42 @@ TEST_F(PageSessionTest, ItsTraceIsWhatPlayMakesOfTheSameInputs) {
         if (v->find("kind")->as_string() != "input") played.push_back(*v);
     }
     // The first effects (the first scene's load, its creation hooks) came with the
-    // snapshot: line the two up on the first effect sent in a frame.
-    ASSERT_FALSE(effects.empty());
-    const std::int64_t first = effects.front().find("seq")->as_int();
-    ASSERT_GE(first, 1);
-    for (std::size_t i = 0; i < effects.size() && static_cast<std::size_t>(first - 1) + i < played.size(); ++i) {
-        const Value& mine = effects[i];
-        const Value& theirs = played[static_cast<std::size_t>(first - 1) + i];
-        ASSERT_EQ(mine.find("kind")->as_string(), theirs.find("kind")->as_string()) << "effect " << i << ": " << mine.to_json() << "\n" << theirs.to_json();
-        ASSERT_EQ(mine.find("target")->as_string(), theirs.find("target")->as_string()) << "effect " << i;
-        ASSERT_EQ(mine.find("frame")->as_int(), theirs.find("frame")->as_int()) << "effect " << i;
+    // snapshot. From there every effect arrives once, in order: as its own message, or
+    // counted by a fold on the row before it as the same effect again; what is counted
+    // after the last message waits for the next one.
+    ASSERT_FALSE(sent.empty());
+    ASSERT_EQ(sent.front().event, "effect");
+    auto alike = [&](const Value& mine, std::int64_t seq, bool same_frame) {
+        ASSERT_LE(seq, static_cast<std::int64_t>(played.size()));
+        const Value& theirs = played[static_cast<std::size_t>(seq - 1)];
+        ASSERT_EQ(mine.find("kind")->as_string(), theirs.find("kind")->as_string()) << "effect " << seq << ": " << mine.to_json() << "\n" << theirs.to_json();
+        ASSERT_EQ(mine.find("target")->as_string(), theirs.find("target")->as_string()) << "effect " << seq;
+        if (same_frame) {
+            ASSERT_EQ(mine.find("frame")->as_int(), theirs.find("frame")->as_int()) << "effect " << seq;
+        }
         for (const auto& [k, v] : mine.find("payload")->as_map()) {
             const bool fixed = k == "t" || k == "frame" || k == "kind" || k == "target";
             const Value* other = theirs.find(fixed ? "payload." + k : k);
-            ASSERT_TRUE(other && same(v, *other)) << "effect " << i << " " << k << ": " << mine.to_json() << "\n" << theirs.to_json();
+            ASSERT_TRUE(other && same(v, *other)) << "effect " << seq << " " << k << ": " << mine.to_json() << "\n" << theirs.to_json();
+        }
+    };
+    std::int64_t seq_next = sent.front().data.find("seq")->as_int();
+    ASSERT_GE(seq_next, 1);
+    const Value* row = nullptr;
+    std::size_t folded = 0;
+    for (const auto& m : sent) {
+        if (m.event == "effect") {
+            ASSERT_EQ(m.data.find("seq")->as_int(), seq_next);
+            alike(m.data, seq_next, true);
+            row = &m.data;
+            ++seq_next;
+        } else {
+            ASSERT_EQ(m.data.find("from")->as_int(), seq_next);
+            for (; seq_next <= m.data.find("seq")->as_int(); ++seq_next, ++folded) alike(*row, seq_next, false);
         }
     }
-    EXPECT_EQ(played.size(), effects.size() + static_cast<std::size_t>(first - 1));
+    for (; seq_next <= static_cast<std::int64_t>(played.size()); ++seq_next) alike(*row, seq_next, false);
+    EXPECT_GT(folded, 100u) << "the menu's reachability check repeats its hide every frame";
 }
 
 TEST_F(PageSessionTest, TheRecordingStopsAtItsBoundAndSaysSo) {

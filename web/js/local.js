@@ -173,6 +173,7 @@ export class LocalEngine {
     for (const [event, data] of messages) {
       switch (event) {
         case 'effect': this.app.onEffect(data); break;
+        case 'fold': this.app.onFold(data); break;
         case 'scene': this.app.onScene(data); break;
         case 'input': this.app.onInput(data); break;
         case 'settings':

@@ -71,6 +71,7 @@ class App {
     es.addEventListener('snapshot', e => this.onSnapshot(JSON.parse(e.data)));
     es.addEventListener('scene', e => this.onScene(JSON.parse(e.data)));
     es.addEventListener('effect', e => this.onEffect(JSON.parse(e.data)));
+    es.addEventListener('fold', e => this.onFold(JSON.parse(e.data)));
     es.addEventListener('input', e => this.onInput(JSON.parse(e.data)));
     es.addEventListener('tick', e => this.setClock(JSON.parse(e.data).time));
     es.addEventListener('error', () => {
@@ -213,6 +214,21 @@ class App {
       case 'quit': document.getElementById('quit').hidden = false; break;
       default: break;
     }
+  }
+
+  // Effects from..seq, each the same as the last row and changing nothing shown (or
+  // repeating it in its frame), were counted on that row (docs/serve-api.md).
+  onFold(f) {
+    this.setClock(f.t);
+    if (!this.model) { this.panel.fold(f.seq - f.from + 1, f.t); return; }
+    if (f.seq <= this.seq) return;  // already in the snapshot
+    if (f.from > this.seq + 1) {
+      this.panel.note(`missed effects ${this.seq + 1}..${f.from - 1}; joining again`);
+      this.connect();
+      return;
+    }
+    this.panel.fold(f.seq - Math.max(f.from, this.seq + 1) + 1, f.t);
+    this.seq = f.seq;
   }
 
   onInput(i) {

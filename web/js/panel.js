@@ -105,22 +105,35 @@ export class Panel {
 
   effect(e, follow = true) {
     const text = details(e.payload);
+    const times = e.count || 1;  // a history row the server folded counts several
     // The same effect again (a per-frame call): count it on the last row.
     const last = this.timeline.lastElementChild;
     if (last && last.dataset.key === `${e.target}\n${e.kind}\n${text}`) {
-      last.dataset.times = String(+last.dataset.times + 1);
-      last.cells[0].textContent = e.t.toFixed(3);
-      let badge = last.cells[2].querySelector('.times');
-      if (!badge) { badge = document.createElement('span'); badge.className = 'times'; last.cells[2].append(badge); }
-      badge.textContent = `×${last.dataset.times}`;
+      this.count(last, times, e.t);
     } else {
       const tr = row([e.t.toFixed(3), e.target || '-', e.kind, text], e.kind.startsWith('log.') ? `log-${e.kind.slice(4)}` : '');
       tr.title = e.target;
       tr.dataset.key = `${e.target}\n${e.kind}\n${text}`;
-      tr.dataset.times = '1';
+      tr.dataset.times = '0';
+      this.count(tr, times, e.t);
       this.append(this.timeline, tr, follow);
     }
     if (follow && e.kind.startsWith('log.')) this.logLine(e);
+  }
+
+  // `n` more of the last row's effect, the latest at game time `t` (the stream's fold).
+  fold(n, t) {
+    const last = this.timeline.lastElementChild;
+    if (last?.dataset.key !== undefined && n > 0) this.count(last, n, t);
+  }
+
+  count(tr, n, t) {
+    tr.dataset.times = String(+tr.dataset.times + n);
+    tr.cells[0].textContent = t.toFixed(3);
+    if (tr.dataset.times === '1') return;
+    let badge = tr.cells[2].querySelector('.times');
+    if (!badge) { badge = document.createElement('span'); badge.className = 'times'; tr.cells[2].append(badge); }
+    badge.textContent = `×${tr.dataset.times}`;
   }
 
   input(i) {

@@ -223,7 +223,16 @@ export async function expectReplayed(page, testInfo) {
       .toEqual({ seq: e.seq, frame: e.frame, kind: e.kind, target: e.target, payload: norm(e.payload) });
     expect(t).toBeCloseTo(e.t, 3);
   }
-  expect(replayed.length, 'the replay has no effect the page did not have').toBe(effects[effects.length - 1].seq);
+  // After the page's last effect, only that effect again, counted on its row and not yet
+  // sent (docs/serve-api.md, the fold): the replay has no other effect the page did not have.
+  const last = effects[effects.length - 1];
+  expect(replayed.length).toBeGreaterThanOrEqual(last.seq);
+  for (const r of replayed.slice(last.seq)) {
+    const { t, frame, kind, target, ...rest } = r;
+    const payload = Object.fromEntries(Object.entries(rest).map(([k, v]) => [k.replace(/^payload\./, ''), v]));
+    expect({ kind, target, payload: norm(payload) }, 'the replay has no effect the page did not have')
+      .toEqual({ kind: last.kind, target: last.target, payload: norm(last.payload) });
+  }
   return { effects, script };
 }
 

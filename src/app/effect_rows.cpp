@@ -1,0 +1,74 @@
+#include "app/effect_rows.h"
+
+namespace ts::app {
+
+std::string effect_json(const Effect& e) {
+    return Value(ValueMap{{"seq", static_cast<std::int64_t>(e.sequence)},
+                          {"frame", e.frame},
+                          {"t", e.time},
+                          {"kind", std::string(name(e.kind))},
+                          {"target", e.target},
+                          {"payload", e.payload}})
+        .to_json();
+}
+
+std::string EffectRows::fold_json() const {
+    const Effect& e = rows_.back().last;
+    return Value(ValueMap{{"from", static_cast<std::int64_t>(unsent_from_)},
+                          {"seq", static_cast<std::int64_t>(e.sequence)},
+                          {"frame", e.frame},
+                          {"t", e.time}})
+        .to_json();
+}
+
+std::deque<EffectRows::Message> EffectRows::flush() {
+    std::deque<Message> out;
+    if (unsent_from_ && !rows_.empty()) {
+        out.push_back({"fold", fold_json()});
+        sent_at_ = rows_.back().last.time;
+    }
+    unsent_from_ = 0;
+    return out;
+}
+
+std::deque<EffectRows::Message> EffectRows::add(const Effect& e, bool changed) {
+    if (!rows_.empty()) {
+        Row& last = rows_.back();
+        const Effect& l = last.last;
+        if (l.kind == e.kind && l.target == e.target && (l.frame == e.frame || !changed) && l.payload == e.payload) {
+            last.last = e;
+            ++last.count;
+            if (!unsent_from_) unsent_from_ = e.sequence;
+            if (e.time - sent_at_ >= kFoldEvery) return flush();
+            return {};
+        }
+    }
+    std::deque<Message> out = flush();
+    rows_.push_back({e, 1});
+    if (rows_.size() > limit_) rows_.pop_front();
+    sent_at_ = e.time;
+    out.push_back({"effect", effect_json(e)});
+    return out;
+}
+
+std::string EffectRows::json() const {
+    std::string out = "[";
+    for (const Row& r : rows_) {
+        if (out.size() > 1) out += ',';
+        std::string row = effect_json(r.last);
+        if (r.count > 1) {
+            row.pop_back();  // the closing brace
+            row += ",\"count\":" + std::to_string(r.count) + "}";
+        }
+        out += row;
+    }
+    return out + "]";
+}
+
+void EffectRows::clear() {
+    rows_.clear();
+    unsent_from_ = 0;
+    sent_at_ = 0;
+}
+
+}  // namespace ts::app
