@@ -34,6 +34,8 @@ node -e '
   const list = JSON.parse(require("fs").readFileSync("scenes/build.json", "utf8"));
   for (const s of list.scenes) console.log(s.file);
 ' | while read -r f; do cp "scenes/$f" "$tmp/scenes/$f"; done
+# The sprites' pictures that the scenes reference.
+cp -r scenes/art "$tmp/scenes/art"
 
 ./build/default/toysim_web_speech scenes/build.json "$tmp/speech" >/dev/null
 

@@ -58,7 +58,14 @@ export class LocalEngine {
     const FS = this.module.FS;
     FS.mkdir(SCENES);
     FS.mkdir(SETTINGS.slice(0, SETTINGS.lastIndexOf('/')));
-    for (const [name, bytes] of files) FS.writeFile(`${SCENES}/${name}`, bytes);
+    for (const [name, bytes] of files) {
+      const dirs = name.split('/').slice(0, -1);
+      for (let i = 1; i <= dirs.length; i++) {
+        const d = `${SCENES}/${dirs.slice(0, i).join('/')}`;
+        if (!FS.analyzePath(d).exists) FS.mkdir(d);
+      }
+      FS.writeFile(`${SCENES}/${name}`, bytes);
+    }
     // The engine's network reachability follows the browser's.
     addEventListener('online', () => this.input('online'));
     addEventListener('offline', () => this.input('offline'));
@@ -70,7 +77,18 @@ export class LocalEngine {
     const list = JSON.parse(new TextDecoder().decode(build));
     const names = [...new Set((list.scenes || []).map(s => s.file))];
     const scenes = await Promise.all(names.map(async n => [n, new Uint8Array(await (await fetchOk(`scenes/${n}`)).arrayBuffer())]));
-    return [['build.json', new Uint8Array(build)], ...scenes];
+    // The engine checks that every picture a scene names is there when it loads the scene.
+    const pictures = new Set();
+    for (const [, bytes] of scenes) {
+      try {
+        for (const sp of JSON.parse(new TextDecoder().decode(bytes)).assets?.sprites || []) if (sp.image) pictures.add(sp.image);
+      } catch { /* the engine reports a bad scene file itself */ }
+    }
+    const art = await Promise.all([...pictures].map(async f => {
+      const r = await fetch(`scenes/${f}`).catch(() => null);
+      return r?.ok ? [f, new Uint8Array(await r.arrayBuffer())] : null;
+    }));
+    return [['build.json', new Uint8Array(build)], ...scenes, ...art.filter(Boolean)];
   }
 
   call(name, ret, types = [], args = []) { return this.module.ccall(name, ret, types, args); }
