@@ -18,7 +18,8 @@ for group in "$@"; do
     fuzz) packages+=(clang-15) ;;
     speech) packages+=(espeak-ng) ;;
     web)
-      packages+=(chromium espeak-ng)
+      # fonts-thai-tlwg: the Thai log lines of the scenes, named in the page's font stack.
+      packages+=(chromium espeak-ng fonts-thai-tlwg)
       # A node installed otherwise (e.g. from its makers' packages, which bundle npm)
       # is kept: Debian's npm would conflict with it.
       command -v node >/dev/null 2>&1 || packages+=(nodejs)

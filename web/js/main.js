@@ -31,6 +31,13 @@ class App {
     this.audio.onchange = () => this.nowPlaying();
     this.audio.oncaption = (text, seconds) => this.caption(text, seconds);
     document.querySelector('#ad .ad-close').addEventListener('click', () => this.closeAd());
+    // Tab past the advertisement's one button would leave the page: it stays on it.
+    document.addEventListener('keydown', e => {
+      const ad = document.getElementById('ad');
+      if (e.key !== 'Tab' || ad.hidden) return;
+      e.preventDefault();
+      ad.querySelector('.ad-close').focus({ preventScroll: true });
+    });
     const hint = document.getElementById('sound-hint');
     hint.addEventListener('click', () => { this.audio.unlock(); hint.hidden = true; });
     document.getElementById('start-again').addEventListener('click', () => this.startAgain());
@@ -59,6 +66,12 @@ class App {
     this.phone.style.height = `${1920 * s}px`;
     this.stage.style.transform = `scale(${s})`;
     this.scale = s;
+    // Text stays at least 12 CSS px however small the stage is drawn.
+    const least = 12 / s;
+    if (Math.abs(least - this.view.minFont) > 0.01) {
+      this.view.minFont = least;
+      if (this.model) for (const p of this.view.nodes.keys()) { this.view.renderImage(p); this.view.renderText(p); }
+    }
   }
 
   connect() {
@@ -245,7 +258,20 @@ class App {
 
   renderAd() {
     const box = document.getElementById('ad');
-    box.hidden = !this.model?.ad;
+    const shown = !!this.model?.ad;
+    const was = !box.hidden;
+    box.hidden = !shown;
+    // A modal: while it is up everything else on the page is inert (no focus, no keys,
+    // no pointer); its close button takes the focus and gives it back when it goes.
+    for (let el = box; el && el !== document.body; el = el.parentElement)
+      for (const sib of el.parentElement.children) if (sib !== el && sib.tagName !== 'SCRIPT') sib.inert = shown;
+    if (shown && !was) {
+      this.focusBeforeAd = document.activeElement;
+      box.querySelector('.ad-close').focus({ preventScroll: true });
+    } else if (!shown && was) {
+      this.focusBeforeAd?.focus?.({ preventScroll: true });
+      this.focusBeforeAd = null;
+    }
     box.querySelector('.ad-unit').textContent = this.model?.ad ? `unit ${this.model.ad.unit}` : '';
   }
 

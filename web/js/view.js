@@ -59,20 +59,46 @@ function multiply(a, b) {
 
 // A font size at which `text` fits a w x h box, wrapping between words: the longest word
 // fits the width, the lines the height; at most `largest`.
-function fitFont(text, w, h, largest) {
+// `least` is the smallest size that stays readable on the screen, in stage units.
+function fitFont(text, w, h, largest, least = 12) {
+  largest = Math.max(least, largest);
   const words = text.split(/\s+/).filter(Boolean);
-  if (!words.length) return Math.max(12, largest);
+  if (!words.length) return largest;
   const widest = Math.max(...words.map(x => [...x].length));
   const chars = [...text].length;
-  let size = Math.min(largest, (w * 0.9) / (widest * 0.62));
+  let size = Math.min(largest, (w * 0.9) / (widest * 0.7));
   // Shrink until the wrapped lines fit the height.
   for (let i = 0; i < 12; i++) {
-    const perLine = Math.max(widest, Math.floor((w * 0.9) / (size * 0.62)));
+    const perLine = Math.max(widest, Math.floor((w * 0.9) / (size * 0.7)));
     const lines = Math.ceil(chars / perLine);
-    if (lines * size * 1.2 <= h * 0.95) break;
+    if (lines * size * 1.2 <= h * 0.95 || size <= least) break;
     size *= 0.85;
   }
-  return Math.max(12, size);
+  return Math.max(least, size);
+}
+
+// WCAG relative luminance of an sRGB colour (0..1 channels), and the contrast of two.
+function luminance(c) {
+  const lin = v => { v = Math.min(1, Math.max(0, v ?? 1)); return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+  return 0.2126 * lin(c[0]) + 0.7152 * lin(c[1]) + 0.0722 * lin(c[2]);
+}
+const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+
+// The estimate of fitFont knows no glyph widths: once drawn, a text that still runs out
+// of `box` is shrunk (down to `least`) until it fits. Nothing to measure while hidden.
+function shrinkToFit(el, box, least) {
+  const range = document.createRange();
+  for (let i = 0; i < 8; i++) {
+    const b = box.getBoundingClientRect();
+    if (!b.width || !b.height) return false;
+    range.selectNodeContents(el);
+    const r = range.getBoundingClientRect();
+    if (r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5) return true;
+    const size = parseFloat(el.style.fontSize) || 0;
+    if (size <= least) return true;
+    el.style.fontSize = `${Math.max(least, size * 0.9)}px`;
+  }
+  return true;
 }
 
 export class View {
@@ -83,6 +109,7 @@ export class View {
     this.bolts = new Set();
     this.emitters = new Map();  // path -> interval id
     this.boltTimer = null;
+    this.minFont = 12;  // stage units for 12 CSS px, set when the stage is scaled
   }
 
   // ---- building --------------------------------------------------------------------
@@ -213,6 +240,14 @@ export class View {
     const n = this.nodes.get(path);
     if (!n) return;
     n.el.hidden = this.model.get(path)?.shown === false;
+    // Texts drawn while hidden could not be measured: fitted now that they show.
+    if (n.el.hidden) return;
+    for (const p of this.model.subtree(path)) {
+      const m = this.nodes.get(p);
+      if (!m || !(m.labelPending || m.textPending)) continue;
+      if (m.labelPending) m.labelPending = !shrinkToFit(m.label, m.shape, this.minFont);
+      if (m.textPending) m.textPending = !m.text.hidden && !shrinkToFit(m.text, m.text, this.minFont);
+    }
   }
 
   renderImage(path) {
@@ -223,7 +258,10 @@ export class View {
     n.face.classList.toggle('on', hasImage);
     const catches = n.types.has('Image') && st.catches !== false;
     n.el.classList.toggle('catcher', catches && !n.types.has('Slider'));
-    if (catches) { n.el.tabIndex = 0; n.el.setAttribute('role', 'button'); } else { n.el.removeAttribute('tabindex'); n.el.removeAttribute('role'); }
+    // Only a control is announced and reached by Tab; an image that merely takes the
+    // touches (a panel over the scene) is not, so no button sits inside another.
+    const control = catches && [...n.types].some(t => /Button|Pointer|Press|Drag|Handle|Click/.test(t));
+    if (control) { n.el.tabIndex = 0; n.el.setAttribute('role', 'button'); } else { n.el.removeAttribute('tabindex'); n.el.removeAttribute('role'); }
     if (!hasImage) return;
     const sprite = st.sprite ? this.model.sprites.get(st.sprite) : null;
     const shape = sprite?.shape || 'rect';
@@ -248,7 +286,10 @@ export class View {
     if (shape === 'rounded') n.shape.style.setProperty('--round', `${Math.max(4, m * 0.18)}px`);
     const label = sprite?.label || '';
     n.label.textContent = label;
-    n.label.style.fontSize = `${fitFont(label, w, h, Math.min(m * 0.32, 72))}px`;
+    // White on a light fill is unreadable: such a label is drawn dark (contrast >= 4.5:1).
+    n.label.classList.toggle('on-light', contrast(luminance(color), 1) < 4.5);
+    n.label.style.fontSize = `${fitFont(label, w, h, Math.min(m * 0.32, 72), this.minFont)}px`;
+    n.labelPending = !!label && !shrinkToFit(n.label, n.shape, this.minFont);
     this.renderPicture(n, sprite, st.color);
   }
 
@@ -293,7 +334,8 @@ export class View {
     n.text.hidden = !has;
     if (!has) return;
     n.text.textContent = st.text;
-    n.text.style.fontSize = `${fitFont(String(st.text), n.layout.w, n.layout.h, Math.min(n.layout.h * 0.45, 96))}px`;
+    n.text.style.fontSize = `${fitFont(String(st.text), n.layout.w, n.layout.h, Math.min(n.layout.h * 0.45, 96), this.minFont)}px`;
+    n.textPending = !shrinkToFit(n.text, n.text, this.minFont);
   }
 
   renderButton(path) {
