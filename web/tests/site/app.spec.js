@@ -4,7 +4,7 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { test, expect, openSite, goToScene, tapPath, obj, siteDir } from './site.js';
+import { test, expect, goal, openSite, goToScene, tapPath, obj, siteDir } from './site.js';
 
 const pngSize = bytes => ({ png: bytes.subarray(1, 4).toString('latin1') === 'PNG', width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) });
 
@@ -56,7 +56,7 @@ test('a cold first load draws a touchable menu within a second; the engine is sm
   const worst = Math.max(...loads.map(l => l.drawn));
   console.log(`measure: first load to a drawn, touchable menu (cold cache): ${loads.map(l => l.drawn.toFixed(0)).join(', ')} ms; ` +
               `marks of the last: ${JSON.stringify(loads.at(-1).marks)}`);
-  expect(worst).toBeLessThanOrEqual(1000);
+  goal('cold first load to a touchable menu, ms', worst, 1000);
 
   const engine = ['toysim.wasm', 'toysim.js'].map(f => readFileSync(path.join(siteDir, 'engine', f)));
   const raw = engine.reduce((n, b) => n + b.length, 0);

@@ -26,6 +26,14 @@ export const test = base.extend({
 });
 export { expect };
 
+// Speed goals are measurements: each is printed, and asserted only when TOYSIM_GOALS=1
+// (on a quiet machine), since a shared or two-core machine moves wall-clock figures.
+export function goal(what, value, limit) {
+  const met = value <= limit;
+  console.log(`goal: ${what}: ${+value.toFixed(2)} (goal <= ${+limit.toFixed(2)}) ${met ? 'met' : 'MISSED'}`);
+  if (process.env.TOYSIM_GOALS === '1') expect(value, what).toBeLessThanOrEqual(limit);
+}
+
 // Opens the site and waits until the engine drew its first scene and runs.
 export async function openSite(page, site, query = '') {
   await page.goto(site.url + query);

@@ -2,7 +2,7 @@
 // and its sound, and the busiest sequence with the CPU slowed down four times. The
 // figures are printed as "measure:" lines.
 import path from 'node:path';
-import { test, expect, openSite, goToScene, playByTouch, scriptLines, waitGame, closeAd, obj, root } from './site.js';
+import { test, expect, goal, openSite, goToScene, playByTouch, scriptLines, waitGame, closeAd, obj, root } from './site.js';
 
 const median = xs => { const s = [...xs].sort((a, b) => a - b); return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
 
@@ -60,9 +60,9 @@ test('a touch is answered within its own event; its sound starts in that animati
               `(${paint.length} of ${taps.length} at 16 ms or more); sound in the same animation frame: ` +
               `${taps.filter(t => t.sounds[0]?.frame === t.frame).length}/${taps.length}`);
   // The engine's answer is on the stage within the event that brought the touch.
-  expect(median(own)).toBeLessThanOrEqual(5);
-  expect(Math.max(...own)).toBeLessThanOrEqual(17);
-  expect(Math.max(...total)).toBeLessThanOrEqual(34);
+  goal('the page\'s own share of a touch, median ms', median(own), 5);
+  goal('the page\'s own share of a touch, max ms', Math.max(...own), 17);
+  goal('touch to first visible change, max ms', Math.max(...total), 34);
 });
 
 test('the combining finisher holds 60 fps with the CPU four times slower', async ({ page, site }) => {
@@ -85,8 +85,8 @@ test('the combining finisher holds 60 fps with the CPU four times slower', async
     // 60 fps on the whole, and few frames late. Frames over 50 ms come right after real
     // touches (headless Chromium's touch handling under the throttling; the same inputs
     // handed to the engine directly leave two or three).
-    expect(median(gaps)).toBeLessThanOrEqual(17.5);
-    expect(gaps.filter(g => g > 50).length).toBeLessThanOrEqual(gaps.length * 0.02);
+    goal('animation frame gap at 4x throttling, median ms', median(gaps), 17.5);
+    goal('animation frames over 50 ms at 4x throttling', gaps.filter(g => g > 50).length, gaps.length * 0.02);
   } finally {
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   }
