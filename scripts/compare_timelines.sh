@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compares the timelines of two toysim programs: every shipped scene (scenes/*.json but
 # the build list) over no script and over every shipped script (scenes/*.play), as text
-# and as JSON lines, output, errors and exit code. Used to show that a change to the
+# and as JSON lines, output, errors and exit code; JSON lines also at 60 and 30 frames
+# per second and following the frame rate the scene sets. Used to show that a change to the
 # engine or the printer leaves every timeline byte-identical.
 #   scripts/compare_timelines.sh OLD_TOYSIM [NEW_TOYSIM]   (default new: build/default/toysim)
 # A reference program for a commit: git worktree add /tmp/ref COMMIT && cmake --preset
@@ -26,8 +27,12 @@ run() {
 for scene in scenes/*.json; do
   [ "$(basename "$scene")" = build.json ] && continue
   for script in "" scenes/*.play; do
-    for format in text jsonl; do
-      args=(play "$scene" --format "$format")
+    for mode in text jsonl jsonl:60 jsonl:30 jsonl:follow; do
+      args=(play "$scene" --format "${mode%%:*}")
+      case "$mode" in
+        *:follow) args+=(--fps 120 --follow-frame-rate) ;;
+        *:*) args+=(--fps "${mode#*:}") ;;
+      esac
       [ -n "$script" ] && args+=(--script "$script")
       run "$old" "$work/old" "${args[@]}"
       run "$new" "$work/new" "${args[@]}"
