@@ -206,7 +206,9 @@ void Page::take(const StreamMessage& m) {
     if (m.event == "input") ++check_.inputs;
     if (m.event == "scene") ++check_.scenes;
     if (m.event == "fold") {  // effects counted on the row before: they skip no number either
-        if (m.from != expected_) ++check_.gaps;
+        // A fold pending when the page joined may begin inside what its snapshot covered.
+        if (m.seq < expected_) return;
+        if (m.from > expected_) ++check_.gaps;
         expected_ = m.seq + 1;
         return;
     }
