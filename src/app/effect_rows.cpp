@@ -12,6 +12,15 @@ std::string effect_json(const Effect& e) {
         .to_json();
 }
 
+std::string json_array(const std::deque<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        out += items[i];
+    }
+    return out + "]";
+}
+
 std::string EffectRows::fold_json() const {
     const Effect& e = rows_.back().last;
     return Value(ValueMap{{"from", static_cast<std::int64_t>(unsent_from_)},

@@ -19,6 +19,8 @@ namespace ts::app {
 
 // An effect as the stream and the history give it.
 std::string effect_json(const Effect& e);
+// JSON texts as one JSON array.
+std::string json_array(const std::deque<std::string>& items);
 
 class EffectRows {
 public:

@@ -12,37 +12,12 @@
 
 #include "app/commands.h"
 #include "app/scene_description.h"
+#include "app/session_clock.h"
 #include "app/session_script.h"
 #include "app/speech.h"
 #include "platform/slider.h"
 
 namespace ts::app {
-
-namespace {
-
-std::string join(const std::deque<std::string>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += ',';
-        out += items[i];
-    }
-    return out + "]";
-}
-
-// The served engine's date and time: the start of the session plus game time, so the
-// clock and the frames agree; recorded sessions start at the play epoch so that a replay
-// reads the very same clock.
-class SessionClock : public WallClock {
-public:
-    SessionClock(const Engine& e, double epoch) : engine_(e), epoch_(epoch) {}
-    double now() const override { return epoch_ + engine_.time(); }
-
-private:
-    const Engine& engine_;
-    double epoch_;
-};
-
-}  // namespace
 
 // ---- hub ---------------------------------------------------------------------------
 
@@ -135,7 +110,7 @@ std::string Hub::snapshot_locked() const {
     return "id: " + std::to_string(seq) + "\nevent: snapshot\ndata: {\"seq\":" + std::to_string(seq) +
            ",\"time\":" + Value(time()).to_json() + ",\"frame\":" + std::to_string(frame()) + ",\"build\":" + build_json_ +
            ",\"scene\":" + (scene_ ? scene_->description : std::string("null")) + ",\"state\":" + state_.to_value(time()).to_json() +
-           ",\"history\":" + history_.json() + ",\"log\":" + join(log_) + "}\n\n";
+           ",\"history\":" + history_.json() + ",\"log\":" + json_array(log_) + "}\n\n";
 }
 
 std::shared_ptr<StreamClient> Hub::connect(std::size_t limit) {

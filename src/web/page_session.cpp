@@ -7,6 +7,7 @@
 
 #include "app/commands.h"
 #include "app/scene_description.h"
+#include "app/session_clock.h"
 #include "app/session_script.h"
 #include "app/speech.h"
 #include "platform/json_value.h"
@@ -15,27 +16,6 @@
 namespace ts::web {
 
 namespace {
-
-std::string join(const std::deque<std::string>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += ',';
-        out += items[i];
-    }
-    return out + "]";
-}
-
-// The date and time of the page: the start of the session plus game time, so the clock and
-// the frames agree.
-class SessionClock : public WallClock {
-public:
-    SessionClock(const Engine& e, double epoch) : engine_(e), epoch_(epoch) {}
-    double now() const override { return epoch_ + engine_.time(); }
-
-private:
-    const Engine& engine_;
-    double epoch_;
-};
 
 // Spoken lines were rendered when the site was built, under the key the server uses.
 std::string speech_url(const std::string& text, const std::string& voice) { return "speech/" + app::SpeechCache::key(text, voice) + ".wav"; }
@@ -63,7 +43,7 @@ std::string PageSession::open() {
     engine_.random().seed(options_.seed);
     // The session is always recorded: its clock starts at the play epoch, as a recorded
     // served session's does, so that a replay reads the very same clock.
-    engine_.set_wall_clock(std::make_unique<SessionClock>(engine_, app::kPlayEpoch));
+    engine_.set_wall_clock(std::make_unique<app::SessionClock>(engine_, app::kPlayEpoch));
     sink_ = engine_.trace().subscribe([this](const Effect& e) { on_effect(e); });
     if (!options_.settings_file.empty()) {
         // What a replay needs to start from the same settings.
@@ -265,7 +245,7 @@ std::string PageSession::snapshot() const {
     const std::uint64_t seq = state_.sequence();
     return "{\"seq\":" + std::to_string(seq) + ",\"time\":" + Value(engine_.time()).to_json() + ",\"frame\":" + std::to_string(engine_.frame()) +
            ",\"build\":" + build_json_ + ",\"scene\":" + (scene_json_.empty() ? std::string("null") : scene_json_) +
-           ",\"state\":" + state_.to_value(engine_.time()).to_json() + ",\"history\":" + history_.json() + ",\"log\":" + join(log_) + "}";
+           ",\"state\":" + state_.to_value(engine_.time()).to_json() + ",\"history\":" + history_.json() + ",\"log\":" + app::json_array(log_) + "}";
 }
 
 std::string PageSession::timeline_svg() const {
