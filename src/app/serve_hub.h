@@ -179,7 +179,7 @@ private:
     void write_footer();
     std::string speech_url(const std::string& text, const std::string& voice);
 
-    const ServeOptions& options_;
+    const ServeOptions options_;  // a copy: each session of the server has its own record file
     std::unique_ptr<Hub> hub_;
     Engine engine_;
     BuildList build_;
