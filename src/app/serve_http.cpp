@@ -53,6 +53,25 @@ void json_ok(httplib::Response& res, const std::string& body, int status = 200) 
     res.set_header("Cache-Control", "no-store");
 }
 
+// ?scene=current draws the current scene only; ?width=N fits the picture to N pixels.
+std::string picture_view(const httplib::Request& req, TimelineView& view) {
+    for (const auto& [key, value] : req.params) {
+        if (key == "scene") {
+            if (value != "current" && value != "all") return "scene is current or all";
+            view.current_scene = value == "current";
+        } else if (key == "width") {
+            int w = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), w);
+            if (ec != std::errc() || end != value.data() + value.size() || w < 200 || w > 8000)
+                return "width is a whole number of pixels from 200 to 8000";
+            view.width = w;
+        } else if (key != "at") {
+            return "unknown parameter \"" + key + "\" (the picture takes scene and width)";
+        }
+    }
+    return {};
+}
+
 std::string too_large() { return "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes"; }
 
 // Bodies are refused from the head, before any is read: the page sends small ones with
@@ -818,8 +837,10 @@ void ServeSession::Impl::routes() {
     server.Get("/api/build", [this](const httplib::Request&, httplib::Response& res) { json_ok(res, current()->hub().build_json()); });
     server.Get("/api/scene", [this](const httplib::Request&, httplib::Response& res) { json_ok(res, current()->hub().scene_json()); });
     server.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) { json_ok(res, current()->hub().state_json()); });
-    server.Get("/api/timeline.svg", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(current()->hub().timeline_svg(), "image/svg+xml");
+    server.Get("/api/timeline.svg", [this](const httplib::Request& req, httplib::Response& res) {
+        TimelineView view;
+        if (std::string why = picture_view(req, view); !why.empty()) return json_error(res, 400, why);
+        res.set_content(current()->hub().timeline_svg(view), "image/svg+xml");
         res.set_header("Cache-Control", "no-store");
     });
     server.Get("/api/events", [this](const httplib::Request& req, httplib::Response& res) { events(req, res); });

@@ -100,7 +100,7 @@ public:
     double time() const { return time_.load(); }
     std::int64_t frame() const { return frame_.load(); }
     std::string tick_message() const;
-    std::string timeline_svg() const;
+    std::string timeline_svg(const TimelineView& view = {}) const;
 
 private:
     std::string snapshot_locked() const;
