@@ -9,6 +9,7 @@ image's tint and draws the sprite's label over it, so a button's picture leaves 
 middle calm for the label. Colours come from the palettes below: the Torvane and Dark
 Torvane looks share every shape and differ in their palette.
 """
+import hashlib
 import math
 import os
 import sys
@@ -47,7 +48,6 @@ def dark(c, t=0.35):
 
 class Pic:
     """One picture: a view box, gradient definitions and shapes."""
-    count = 0
 
     def __init__(self, w, h):
         self.w, self.h = w, h
@@ -55,10 +55,11 @@ class Pic:
         self.body = []
         self.n = 0
 
-    def id(self, stem):
-        # Unique across pictures, so that one can be drawn inside another.
-        Pic.count += 1
-        return f'{stem}{Pic.count}'
+    @staticmethod
+    def id(stem, definition):
+        # Named by what it defines: unique across pictures, so that one can be drawn inside
+        # another, and the same from one run to the next whatever else was drawn.
+        return f'{stem}{hashlib.sha1(definition.encode()).hexdigest()[:10]}'
 
     def nested(self, x, y, w, h, transform=None):
         d = f'<defs>{"".join(self.defs)}</defs>' if self.defs else ''
@@ -67,22 +68,22 @@ class Pic:
         return f'<g transform="{transform}">{inner}</g>' if transform else inner
 
     def lin(self, stops, x1=0, y1=0, x2=0, y2=1):
-        i = self.id('g')
         s = ''.join(f'<stop offset="{o}" stop-color="{c}"' + (f' stop-opacity="{a}"' if a != 1 else '') + '/>'
                     for o, c, a in (st if len(st) == 3 else (st[0], st[1], 1) for st in stops))
+        i = self.id('g', f'{x1} {y1} {x2} {y2} {s}')
         self.defs.append(f'<linearGradient id="{i}" x1="{x1}" y1="{y1}" x2="{x2}" y2="{y2}">{s}</linearGradient>')
         return f'url(#{i})'
 
     def rad(self, stops, cx=0.5, cy=0.5, r=0.5, fx=None, fy=None):
-        i = self.id('r')
         s = ''.join(f'<stop offset="{o}" stop-color="{c}"' + (f' stop-opacity="{a}"' if a != 1 else '') + '/>'
                     for o, c, a in (st if len(st) == 3 else (st[0], st[1], 1) for st in stops))
         f = (f' fx="{fx}"' if fx is not None else '') + (f' fy="{fy}"' if fy is not None else '')
+        i = self.id('r', f'{cx} {cy} {r}{f} {s}')
         self.defs.append(f'<radialGradient id="{i}" cx="{cx}" cy="{cy}" r="{r}"{f}>{s}</radialGradient>')
         return f'url(#{i})'
 
     def blur(self, sd):
-        i = self.id('b')
+        i = self.id('b', str(sd))
         self.defs.append(f'<filter id="{i}" x="-50%" y="-50%" width="200%" height="200%"><feGaussianBlur stdDeviation="{sd}"/></filter>')
         return f'url(#{i})'
 
@@ -595,8 +596,8 @@ def hub():
     key('PunchButton', 480, 130, '#d8462e', icon_fist)
     key('ClockUpSprite', 480, 130, '#2f7fe0', icon_clock)
     key('ClockOverSprite', 480, 130, '#d8503c', lambda cx, cy, s, c: icon_clock(cx, cy, s, c, slash=True))
-    key('MenuButton', 130, 70, '#444a5c', r=18)
-    key('LoadSceneButton', 130, 70, '#444a5c', r=18)
+    corner_key('MenuButton', '#2f4fa8', icon_home)
+    corner_key('LoadSceneButton', '#1f6b5c', icon_reload)
     key('SummonButton', 230, 120, '#3b3f8f', icon_waves)
     # The loop header: an amber banner with hazard ends, for the standby loops.
     p = Pic(460, 90)
@@ -632,30 +633,65 @@ def hub():
     for j, y in enumerate((1240, 1330, 1450, 1610, 1820)):
         p.add(line(0, y, 1080, y, stroke='#3b4f8f', stroke_width=2, opacity=0.12 + j * 0.02))
     save('Background', p)
-    p = Pic(1080, 260)
-    p.add(rect(0, 0, 1080, 260, 0, fill=p.lin([(0, '#1a1d28'), (1, '#0c0d13')])))
-    p.add(line(0, 2, 1080, 2, stroke='#5a6488', stroke_width=4, opacity=0.7))
-    save('CharacterPanel', p)
+    character_tray('CharacterPanel', 260, [(12 + i * 267, 30, 250, 200) for i in range(4)])
+    # The Torvane scene's seven characters in two rows.
+    character_tray('CharacterPanel_452', 452, [(12 + (i % 4) * 267, 16 + (i // 4) * 216, 250, 200) for i in range(7)])
+
+
+def corner_key(name, base, icon):
+    """Menu and Reload: a round key that fills its whole touch target, its mark on top and
+    the label (the page's) across the middle."""
+    w, h = 130, 125
+    p = Pic(w, h)
+    plate(p, 3, 3, w - 6, h - 6, base, r=36)
+    p.add(group(icon(w / 2, 26, 30, '#ffffff'), opacity=0.95))
+    p.add(rect(w / 2 - 22, h - 24, 44, 6, 3, fill='#ffffff', opacity=0.35))
+    save(name, p)
+
+
+def character_tray(name, h, slots):
+    """The tray the character cards sit in: a moulded lip on top and a recess per card."""
+    p = Pic(1080, h)
+    p.add(rect(0, 0, 1080, h, 0, fill=p.lin([(0, '#232838'), (0.15, '#191c27'), (1, '#0b0c12')])))
+    p.add(rect(0, 0, 1080, 10, 0, fill=p.lin([(0, '#7d88b0'), (1, '#3a4160')])))
+    p.add(line(0, 11, 1080, 11, stroke=INK, stroke_width=2, opacity=0.8))
+    for x, y, w, sh in slots:
+        p.add(rect(x - 6, y - 4, w + 12, sh + 12, 34, fill='#05060a', opacity=0.55))
+        p.add(rect(x - 6, y + sh + 4, w + 12, 4, 2, fill='#ffffff', opacity=0.06))
+    save(name, p)
+
+
+# Each card: its face in the character's own colour (the sprite's colour, so that the
+# page's choice of a light or dark label reads on it), a rim a shade deeper, its gadget's
+# mark in a badge on top, and a foot with three studs; the name goes across the middle.
+CARDS = {
+    'CharacterTorvane': ('#d91a1f', '#ffffff', None, icon_beetle),
+    'CharacterDarkTorvane': ('#1f1f24', '#ffc21a', '#ffc21a', icon_beetle),
+    'CharacterNettrak': ('#8c33bf', '#ffffff', None, icon_scorpion),
+    'CharacterTheVespral': ('#ffcc1a', INK, None, icon_bee),
+    'CharacterBrontal': ('#ff2e00', INK, None, icon_beetle),
+    'CharacterLumeth': ('#00ffb3', INK, None, icon_beetle),
+    'CharacterDunmere': ('#00ff30', INK, None, icon_beetle),
+}
 
 
 def character_cards():
-    cards = {
-        'CharacterTorvane': ('#d91f29', icon_beetle), 'CharacterDarkTorvane': ('#ffc21a', icon_beetle),
-        'CharacterNettrak': ('#a24ad6', icon_scorpion), 'CharacterTheVespral': ('#ffc81a', icon_bee),
-        'CharacterBrontal': ('#ff4a1c', icon_beetle), 'CharacterLumeth': ('#1cf5c0', icon_beetle),
-        'CharacterDunmere': ('#2bff5a', icon_beetle),
-    }
-    sizes = {'CharacterNettrak': (144, 300), 'CharacterTheVespral': (144, 250), 'CharacterBrontal': (144, 250),
-             'CharacterLumeth': (144, 250), 'CharacterDunmere': (144, 250)}
-    for name, (c, icon) in cards.items():
-        for w in sizes.get(name, (144,)):
-            p = Pic(w, 200)
-            p.add(rect(2, 2, w - 4, 196, 22, fill=c, stroke=INK, stroke_width=4))
-            dark_body = '#101116' if name != 'CharacterDarkTorvane' else '#0a0a0c'
-            p.add(rect(10, 10, w - 20, 180, 16, fill=p.lin([(0, '#22242d'), (1, dark_body)])))
-            # The name goes in the middle; the mark sits in the band at the foot.
-            p.add(rect(10, 148, w - 20, 42, 0, fill=c, opacity=0.3))
-            p.add(group(icon(w / 2, 170, 36, c), opacity=0.95))
+    sizes = {'CharacterNettrak': (250, 300)}
+    for name, (c, mark, rim, icon) in CARDS.items():
+        for w in sizes.get(name, (250,)):
+            h = 200
+            p = Pic(w, h)
+            rim_c = rim or dark(c, 0.45)
+            p.add(rect(2, 6, w - 4, h - 8, 30, fill=INK, opacity=0.55))
+            p.add(rect(2, 2, w - 4, h - 8, 30, fill=rim_c, stroke=INK, stroke_width=4))
+            p.add(rect(12, 12, w - 24, h - 28, 22, fill=p.lin([(0, light(c, 0.1)), (0.35, c), (0.7, c), (1, dark(c, 0.12))])))
+            p.add(rect(20, 16, w - 40, 26, 13, fill='#ffffff', opacity=0.16))
+            # The badge on top, the studs at the foot: clear of the name's two lines.
+            p.add(circle(w / 2, 24, 21, fill=dark(c, 0.45) if rim else rim_c, stroke=INK, stroke_width=3))
+            p.add(circle(w / 2, 24, 17, fill='none', stroke='#ffffff', stroke_width=1.5, opacity=0.35))
+            p.add(group(icon(w / 2, 26, 22, mark if mark != INK else light(c, 0.75)), opacity=0.95))
+            for i in (-1, 0, 1):
+                p.add(circle(w / 2 + i * 30, h - 14, 6, fill=light(rim_c, 0.35), stroke=INK, stroke_width=2))
             save(f'{name}_{w}', p)
 
 

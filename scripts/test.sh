@@ -4,7 +4,8 @@
 # and of engines on several threads under ThreadSanitizer, then each fuzz target for a
 # few seconds over its seed corpus, then the browser build (scripts/build-web.sh) and its
 # runner against the native toysim play, then the page's browser tests in headless
-# Chromium: on toysim serve of the normal build, and on the static site.
+# Chromium: on toysim serve of the normal build, and on the static site; last, a contact
+# sheet of the gadgets from the browser tests' screenshots.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh web fuzz wasm
@@ -38,3 +39,6 @@ if [ ! -f node_modules/.toysim-lock ] || ! cmp -s package-lock.json node_modules
   cp package-lock.json node_modules/.toysim-lock
 fi
 npx playwright test
+# Every gadget at rest, transformed, cast off, in clock-up and at its finisher, in one
+# picture made from those tests' screenshots (docs/gadgets.jpg is the README's copy).
+node ../scripts/contact_sheet.mjs

@@ -30,6 +30,8 @@ struct ServeOptions {
     std::uint64_t seed = 0;
     int fps = 60;  // frames per second until a component sets a target frame rate
     bool list_scenes = false;  // print the build list's names in index order, and serve nothing
+    // A quit ends the process, not only the application session that the pages share.
+    bool exit_on_quit = false;
     // Told of every effect on the engine thread (tests and benchmarks).
     std::function<void(const Effect&)> observer;
 };
@@ -74,7 +76,10 @@ public:
     std::uint64_t socket_reads() const;
     // The first write to the record file that failed, or "".
     std::string record_error() const;
-    bool quit_requested() const;  // a component asked the application to quit
+    // A component of the current application session asked it to quit: the session has
+    // ended, and POST /api/start-again starts a fresh one in its place.
+    bool quit_requested() const;
+    int sessions() const;  // application sessions started so far, the current one included
     std::int64_t frames_run() const;
     std::size_t streams() const;
     double game_time() const;
@@ -84,7 +89,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Runs until SIGINT or SIGTERM (or the application quits): 0, or 1 when it could not start.
+// Runs until SIGINT or SIGTERM (or, with exit_on_quit, until the application quits): 0,
+// or 1 when it could not start.
 int run_serve(const ServeOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace ts::app

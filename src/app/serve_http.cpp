@@ -53,6 +53,25 @@ void json_ok(httplib::Response& res, const std::string& body, int status = 200) 
     res.set_header("Cache-Control", "no-store");
 }
 
+// ?scene=current draws the current scene only; ?width=N fits the picture to N pixels.
+std::string picture_view(const httplib::Request& req, TimelineView& view) {
+    for (const auto& [key, value] : req.params) {
+        if (key == "scene") {
+            if (value != "current" && value != "all") return "scene is current or all";
+            view.current_scene = value == "current";
+        } else if (key == "width") {
+            int w = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), w);
+            if (ec != std::errc() || end != value.data() + value.size() || w < 200 || w > 8000)
+                return "width is a whole number of pixels from 200 to 8000";
+            view.width = w;
+        } else if (key != "at") {
+            return "unknown parameter \"" + key + "\" (the picture takes scene and width)";
+        }
+    }
+    return {};
+}
+
 std::string too_large() { return "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes"; }
 
 // Bodies are refused from the head, before any is read: the page sends small ones with
@@ -602,7 +621,14 @@ struct ServeSession::Impl {
     ServeOptions options;
     fs::path web_root;  // canonical
     fs::path scenes_root;  // canonical; sprites' pictures are served from it
-    std::unique_ptr<ServedEngine> engine;
+    // The application session the pages join. A quit ends it (its engine thread stops);
+    // "Start again" puts a fresh one in its place. HTTP threads take a reference for the
+    // request they answer, so an ended session lives on while a stream still reads it.
+    mutable std::mutex engine_m;
+    std::shared_ptr<ServedEngine> engine;
+    int sessions = 0;                // started so far; numbers the record files
+    std::string earlier_record_error;  // the first one of a session that has ended
+    std::mutex restart_m;            // one start again at a time, and none once stopping
     std::unique_ptr<SpeechCache> speech;
     Server server;
     std::thread server_thread;
@@ -617,7 +643,12 @@ struct ServeSession::Impl {
     std::string bound_address = "127.0.0.1";
     int port = 0;
 
-    Hub& hub() { return engine->hub(); }
+    std::shared_ptr<ServedEngine> current() const {
+        std::lock_guard lock(engine_m);
+        return engine;
+    }
+    std::string start_again(bool& started);
+    void start_again(const httplib::Request& req, httplib::Response& res);
     bool usable() const {
         const Phase p = phase.load();
         return p == Phase::Open || p == Phase::Running;
@@ -654,8 +685,13 @@ std::string ServeSession::open() {
     if (ec) s.scenes_root.clear();
     s.speech = std::make_unique<SpeechCache>(s.options.speech_cache.empty() ? default_speech_cache_dir() : s.options.speech_cache,
                                              s.options.speech_program);
-    s.engine = std::make_unique<ServedEngine>(s.options);
-    std::string problem = s.engine->open();
+    auto engine = std::make_shared<ServedEngine>(s.options);
+    std::string problem = engine->open();
+    {
+        std::lock_guard e(s.engine_m);
+        s.engine = std::move(engine);
+        s.sessions = 1;
+    }
     if (problem.empty()) {
         s.opened = true;
         s.phase = Impl::Phase::Open;
@@ -691,7 +727,7 @@ std::string ServeSession::start() {
     }
     s.loopback = loopback_address(bound);
     s.bound_address = address_text(bound, s.port);
-    s.engine->start();
+    s.current()->start();
     s.server_thread = std::thread([&s] { s.server.listen_after_bind(); });
     s.phase = Impl::Phase::Running;
     return {};
@@ -702,13 +738,15 @@ void ServeSession::stop() {
     std::lock_guard lock(s.phase_m);
     if (s.phase == Impl::Phase::Stopped) return;
     s.stopping = true;
+    // A start again under way finishes first; none begins after this.
+    { std::lock_guard restart(s.restart_m); }
     if (s.phase == Impl::Phase::Running) {
-        s.hub().close_all();  // streams end at once and free their threads
+        s.current()->hub().close_all();  // streams end at once and free their threads
         s.server.halt();
         if (s.server_thread.joinable()) s.server_thread.join();
         s.server.release();
     }
-    if (s.engine) s.engine->stop();
+    if (auto e = s.current()) e->stop();
     s.phase = Impl::Phase::Stopped;
 }
 
@@ -727,12 +765,26 @@ std::string ServeSession::address() const {
     return "http://" + host_in_url(impl_->bound_address) + ":" + std::to_string(impl_->port) + "/";
 }
 bool ServeSession::loopback() const { return impl_->loopback; }
-bool ServeSession::quit_requested() const { return impl_->engine && impl_->engine->quit_requested(); }
-std::int64_t ServeSession::frames_run() const { return impl_->engine ? impl_->engine->frames_run() : 0; }
-std::size_t ServeSession::streams() const { return impl_->opened ? impl_->engine->hub().streams() : 0; }
-double ServeSession::game_time() const { return impl_->opened ? impl_->engine->hub().time() : 0; }
+bool ServeSession::quit_requested() const {
+    auto e = impl_->current();
+    return e && e->quit_requested();
+}
+std::int64_t ServeSession::frames_run() const {
+    auto e = impl_->current();
+    return e ? e->frames_run() : 0;
+}
+std::size_t ServeSession::streams() const { return impl_->opened ? impl_->current()->hub().streams() : 0; }
+double ServeSession::game_time() const { return impl_->opened ? impl_->current()->hub().time() : 0; }
+int ServeSession::sessions() const {
+    std::lock_guard lock(impl_->engine_m);
+    return impl_->sessions;
+}
 std::uint64_t ServeSession::socket_reads() const { return impl_->server.socket_reads(); }
-std::string ServeSession::record_error() const { return impl_->engine ? impl_->engine->record_error() : std::string(); }
+std::string ServeSession::record_error() const {
+    std::lock_guard lock(impl_->engine_m);
+    if (!impl_->earlier_record_error.empty()) return impl_->earlier_record_error;
+    return impl_->engine ? impl_->engine->record_error() : std::string();
+}
 
 // ---- requests ----------------------------------------------------------------------
 
@@ -782,17 +834,20 @@ void ServeSession::Impl::routes() {
         json_error(res, 500, "the server failed on this request");
     });
 
-    server.Get("/api/build", [this](const httplib::Request&, httplib::Response& res) { json_ok(res, hub().build_json()); });
-    server.Get("/api/scene", [this](const httplib::Request&, httplib::Response& res) { json_ok(res, hub().scene_json()); });
-    server.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) { json_ok(res, hub().state_json()); });
-    server.Get("/api/timeline.svg", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(hub().timeline_svg(), "image/svg+xml");
+    server.Get("/api/build", [this](const httplib::Request&, httplib::Response& res) { json_ok(res, current()->hub().build_json()); });
+    server.Get("/api/scene", [this](const httplib::Request&, httplib::Response& res) { json_ok(res, current()->hub().scene_json()); });
+    server.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) { json_ok(res, current()->hub().state_json()); });
+    server.Get("/api/timeline.svg", [this](const httplib::Request& req, httplib::Response& res) {
+        TimelineView view;
+        if (std::string why = picture_view(req, view); !why.empty()) return json_error(res, 400, why);
+        res.set_content(current()->hub().timeline_svg(view), "image/svg+xml");
         res.set_header("Cache-Control", "no-store");
     });
     server.Get("/api/events", [this](const httplib::Request& req, httplib::Response& res) { events(req, res); });
     server.Get(R"(/api/speech/([0-9a-f]{16})\.wav)", [this](const httplib::Request& req, httplib::Response& res) { speech_clip(req, res); });
     server.Post("/api/touch", [this](const httplib::Request& req, httplib::Response& res) { touch(req, res); });
     server.Post("/api/ad/close", [this](const httplib::Request& req, httplib::Response& res) { ad_close(req, res); });
+    server.Post("/api/start-again", [this](const httplib::Request& req, httplib::Response& res) { start_again(req, res); });
     server.Get("/api/.*", [](const httplib::Request&, httplib::Response& res) { json_error(res, 404, "no such API"); });
     server.Post(".*", [](const httplib::Request&, httplib::Response& res) { json_error(res, 404, "no such API"); });
     server.Get("/scenes/.*", [this](const httplib::Request& req, httplib::Response& res) { serve_scene_picture(req, res); });
@@ -903,8 +958,10 @@ void ServeSession::Impl::touch(const httplib::Request& req, httplib::Response& r
     if (!json_body(req)) return json_error(res, 415, "a touch is sent as application/json");
     TouchRequest t;
     if (std::string bad = parse_touch(req.body, t); !bad.empty()) return json_error(res, 400, bad);
-    if (std::string bad = hub().check(t); !bad.empty()) return json_error(res, 400, bad);
-    if (!engine->submit(t)) return busy(res);
+    const auto session = current();
+    if (session->quit_requested()) return json_error(res, 409, "the application has quit; \"Start again\" (POST /api/start-again) starts a new session");
+    if (std::string bad = session->hub().check(t); !bad.empty()) return json_error(res, 400, bad);
+    if (!session->submit(t)) return busy(res);
     json_ok(res, "{\"accepted\":true}", 202);
 }
 
@@ -914,27 +971,88 @@ void ServeSession::Impl::ad_close(const httplib::Request& req, httplib::Response
         auto v = parse_json(req.body);
         if (!v || !v->is_map() || !v->as_map().empty()) return json_error(res, 400, "closing the advertisement takes no members: {}");
     }
-    if (!hub().ad_on_screen()) return json_error(res, 409, "no advertisement is on screen");
+    const auto session = current();
+    if (!session->hub().ad_on_screen()) return json_error(res, 409, "no advertisement is on screen");
     TouchRequest t;
     t.kind = TouchRequest::Kind::AdClose;
-    if (!engine->submit(t)) return busy(res);
+    if (!session->submit(t)) return busy(res);
     json_ok(res, "{\"accepted\":true}", 202);
+}
+
+namespace {
+
+// The record file of the n-th session: "session.play", then "session.2.play", ...
+std::string numbered_record(const std::string& path, int n) {
+    if (n <= 1) return path;
+    fs::path p(path);
+    const std::string ext = p.extension().string();
+    p.replace_extension();
+    return p.string() + "." + std::to_string(n) + ext;
+}
+
+}  // namespace
+
+std::string ServeSession::Impl::start_again(bool& started) {
+    started = false;
+    std::lock_guard lock(restart_m);
+    if (stopping) return "the server is stopping";
+    const auto old = current();
+    // Another page started one already, or the application never quit: join it.
+    if (!old->quit_requested()) return {};
+    ServeOptions o = options;
+    int n = 0;
+    {
+        std::lock_guard e(engine_m);
+        n = sessions + 1;
+    }
+    o.record = o.record.empty() ? o.record : numbered_record(o.record, n);
+    // As a new start of the server would: the build list and the first scene read again,
+    // the settings from their file, the random source seeded again.
+    auto next = std::make_shared<ServedEngine>(o);
+    if (std::string why = next->open(); !why.empty()) return why;
+    old->stop();  // its thread has ended; this writes its record file's last line
+    next->start();
+    {
+        std::lock_guard e(engine_m);
+        if (earlier_record_error.empty()) earlier_record_error = old->record_error();
+        engine = next;
+        sessions = n;
+    }
+    // The pages still on the ended session lose their stream and join the new one.
+    old->hub().close_all();
+    started = true;
+    return {};
+}
+
+void ServeSession::Impl::start_again(const httplib::Request& req, httplib::Response& res) {
+    if (!req.body.empty()) {
+        if (!json_body(req)) return json_error(res, 415, "the body, when there is one, is application/json");
+        auto v = parse_json(req.body);
+        if (!v || !v->is_map() || !v->as_map().empty()) return json_error(res, 400, "starting again takes no members: {}");
+    }
+    bool started = false;
+    if (std::string why = start_again(started); !why.empty()) return json_error(res, 503, "no new session: " + why);
+    if (started) return json_ok(res, "{\"started\":true}", 201);
+    json_ok(res, "{\"started\":false}");
 }
 
 void ServeSession::Impl::events(const httplib::Request& req, httplib::Response& res) {
     // A stream has no end to count bytes from: ranges of it would be cut out of a stream
     // that never stops.
     if (req.has_header("Range")) return json_error(res, 416, "the event stream is read whole, without Range");
-    std::shared_ptr<StreamClient> c = hub().connect(kMaxStreams);
+    const auto session = current();
+    std::shared_ptr<StreamClient> c = session->hub().connect(kMaxStreams);
     if (!c)
         return json_error(res, 503, stopping ? "the server is stopping"
                                              : "too many event streams open (at most " + std::to_string(kMaxStreams) + ")");
-    Hub* h = &hub();
+    // The stream holds its session: an ended one lives on until its last page leaves.
+    const std::shared_ptr<ServedEngine> held = session;
+    Hub* h = &held->hub();
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Accel-Buffering", "no");
     res.set_chunked_content_provider(
         "text/event-stream",
-        [c, h](std::size_t, httplib::DataSink& sink) {
+        [c, h, held](std::size_t, httplib::DataSink& sink) {
             std::deque<std::string> out;
             if (!sink.is_writable()) return false;  // the page went: free the thread now, not after a tick
             {
@@ -955,12 +1073,12 @@ void ServeSession::Impl::events(const httplib::Request& req, httplib::Response& 
             for (const auto& m : out) text += m;
             return sink.write(text.data(), text.size());
         },
-        [c, h](bool) { h->disconnect(c); });
+        [c, h, held](bool) { h->disconnect(c); });
 }
 
 void ServeSession::Impl::speech_clip(const httplib::Request& req, httplib::Response& res) {
     const std::string key = req.matches[1];
-    std::optional<SpeechLine> line = hub().speech(key);
+    std::optional<SpeechLine> line = current()->hub().speech(key);
     if (!line) return json_error(res, 404, "no spoken line with that key in the scenes served");
     SpeechCache::Result r = speech->render(line->text, line->voice);
     if (!r.file) return json_error(res, 503, "the line cannot be spoken: " + r.error);
@@ -1011,6 +1129,7 @@ int run_serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
             code = 1;
         } else {
             out << "toysim serve: open " << session.address() << " (Ctrl-C stops)" << std::endl;
+            bool told_quit = false;
             for (;; tell_record_error()) {
                 const timespec wait{0, 200'000'000};
                 const int sig = sigtimedwait(&stop_signals, nullptr, &wait);
@@ -1018,9 +1137,14 @@ int run_serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
                     out << "toysim serve: stopping" << std::endl;
                     break;
                 }
-                if (session.quit_requested()) {
+                if (!session.quit_requested()) {
+                    told_quit = false;
+                } else if (options.exit_on_quit) {
                     out << "toysim serve: the application quit" << std::endl;
                     break;
+                } else if (!told_quit) {
+                    out << "toysim serve: the application quit; \"Start again\" on the page starts a new session" << std::endl;
+                    told_quit = true;
                 }
             }
             session.stop();

@@ -160,19 +160,21 @@ std::string Hub::state_json() const {
     return state_.to_value(time()).to_json();
 }
 
-std::string Hub::timeline_svg() const {
+std::string Hub::timeline_svg(const TimelineView& view) const {
     drawing_.acquire();
     struct Release {
         std::counting_semaphore<kPicturesAtOnce>& s;
         ~Release() { s.release(); }
     } release{drawing_};
     TimelineSvg copy;
+    std::string copy_scene;
     {
         std::lock_guard lock(m_);  // drawn outside the lock: the engine thread publishes meanwhile
         copy = picture_;
+        copy_scene = state_.scene();
     }
     std::ostringstream out;
-    copy.write(out, "toysim serve: the session so far", time());
+    copy.write(out, view.current_scene ? "toysim serve: " + copy_scene + " so far" : "toysim serve: the session so far", time(), view);
     return std::move(out).str();
 }
 

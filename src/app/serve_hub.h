@@ -100,7 +100,7 @@ public:
     double time() const { return time_.load(); }
     std::int64_t frame() const { return frame_.load(); }
     std::string tick_message() const;
-    std::string timeline_svg() const;
+    std::string timeline_svg(const TimelineView& view = {}) const;
 
 private:
     std::string snapshot_locked() const;
@@ -179,7 +179,7 @@ private:
     void write_footer();
     std::string speech_url(const std::string& text, const std::string& voice);
 
-    const ServeOptions& options_;
+    const ServeOptions options_;  // a copy: each session of the server has its own record file
     std::unique_ptr<Hub> hub_;
     Engine engine_;
     BuildList build_;

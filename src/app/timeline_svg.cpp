@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ranges>
 #include <unordered_map>
 
 namespace ts::app {
@@ -147,14 +148,25 @@ std::string label_of(const Effect& e) {
 
 void TimelineSvg::trim() {
     if (limit_ == 0) return;
+    auto drop_input = [this] {
+        inputs_.pop_front();
+        ++inputs_dropped_;
+    };
     if (marks_.size() > limit_) {
-        while (marks_.size() > limit_) marks_.pop_front();
-        while (!inputs_.empty() && inputs_.front().t < marks_.front().t) inputs_.pop_front();
+        while (marks_.size() > limit_) {
+            marks_.pop_front();
+            ++marks_dropped_;
+        }
+        while (!inputs_.empty() && inputs_.front().t < marks_.front().t) drop_input();
     }
-    while (inputs_.size() > limit_) inputs_.pop_front();
+    while (inputs_.size() > limit_) drop_input();
 }
 
 void TimelineSvg::effect(const Effect& e) {
+    if (e.kind == EffectKind::SceneLoad) {
+        scene_mark_ = marks_dropped_ + marks_.size();
+        scene_input_ = inputs_dropped_ + inputs_.size();
+    }
     const Value* color = e.kind == EffectKind::Tint ? e.get("color") : nullptr;
     marks_.push_back({e.time, e.kind, e.target, label_of(e), color ? *color : Value()});
     trim();
@@ -170,87 +182,128 @@ void TimelineSvg::input(double time, std::string_view what, std::string_view tar
     trim();
 }
 
-void TimelineSvg::write(std::ostream& out, const std::string& title, double end) const {
+void TimelineSvg::write(std::ostream& out, const std::string& title, double end, const View& view) const {
+    // The current scene's part: what came from its scene load on.
+    const std::size_t first_mark =
+        view.current_scene ? static_cast<std::size_t>(std::min<std::uint64_t>(marks_.size(), scene_mark_ > marks_dropped_ ? scene_mark_ - marks_dropped_ : 0)) : 0;
+    const std::size_t first_input =
+        view.current_scene ? static_cast<std::size_t>(std::min<std::uint64_t>(inputs_.size(), scene_input_ > inputs_dropped_ ? scene_input_ - inputs_dropped_ : 0)) : 0;
+    const auto marks = std::ranges::subrange(marks_.begin() + static_cast<std::ptrdiff_t>(first_mark), marks_.end());
+    const auto inputs = std::ranges::subrange(inputs_.begin() + static_cast<std::ptrdiff_t>(first_input), inputs_.end());
+
+    const bool fitted = view.width > 0;
+    const double left = fitted ? 150 : kLeft, right = fitted ? 30 : kRight, lane_h = fitted ? 26 : kLane;
+    const std::size_t lane_chars = fitted ? 22 : 40;
+
     std::vector<std::string> lanes;
     std::unordered_map<std::string, std::size_t> lane_of;
-    double start = marks_.empty() ? 0 : marks_.front().t;
-    if (!inputs_.empty()) start = std::min(start, inputs_.front().t);
+    double start = marks.empty() ? 0 : marks.front().t;
+    if (!inputs.empty()) start = marks.empty() ? inputs.front().t : std::min(start, inputs.front().t);
     start = std::floor(start);
-    for (const auto& m : marks_) {
+    for (const auto& m : marks) {
         end = std::max(end, m.t);
         if (lane_of.emplace(m.target, lanes.size()).second) lanes.push_back(m.target);
     }
-    for (const auto& i : inputs_) end = std::max(end, i.t);
-    end = std::ceil(end + 0.25);
+    for (const auto& i : inputs) end = std::max(end, i.t);
+    end = std::ceil(std::max(end, start) + 0.25);
     const double span = std::max(1.0, end - start);
-    // 120 px a second, less for long runs so the picture stays within about 7200 px.
-    const double pps = std::clamp(7200.0 / span, 8.0, 120.0);
-    const double width = kLeft + span * pps + kRight;
-    const double height = kTop + static_cast<double>(std::max<std::size_t>(lanes.size(), 1)) * kLane + kLegend;
-    auto x_of = [&](double t) { return kLeft + (t - start) * pps; };
+    // 120 px a second, less for long runs so the picture stays within about 7200 px; or
+    // whatever fills the width asked for (never more than twice the usual spread).
+    const double pps = fitted ? std::clamp((view.width - left - right) / span, 0.01, 240.0) : std::clamp(7200.0 / span, 8.0, 120.0);
+    // Labels slanted above their marks read at 40 px a second or more; below, the marks'
+    // tooltips carry them.
+    const bool labels = !fitted || pps >= 40;
+    const double top = fitted ? (labels ? 96 : 48) : kTop;
+    const double width = left + span * pps + right;
+    auto x_of = [&](double t) { return left + (t - start) * pps; };
 
-    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(width) << "\" height=\"" << num(height) << "\" viewBox=\"0 0 "
-        << num(width) << " " << num(height) << "\" font-family=\"DejaVu Sans, Arial, sans-serif\" font-size=\"11\">\n";
-    out << "<title>" << escape(title) << "</title>\n";
-    out << "<rect width=\"100%\" height=\"100%\" fill=\"#fbfbfd\"/>\n";
-    out << "<text x=\"12\" y=\"22\" font-size=\"15\" font-weight=\"bold\">" << escape(title) << "</text>\n";
-
-    // Lanes, alternately shaded, with their object's path.
-    for (std::size_t i = 0; i < lanes.size(); ++i) {
-        const double y = kTop + static_cast<double>(i) * kLane;
-        if (i % 2 == 0) out << "<rect x=\"0\" y=\"" << num(y) << "\" width=\"" << num(width) << "\" height=\"" << num(kLane) << "\" fill=\"#eef1f6\"/>\n";
-        const std::string name = lanes[i].empty() ? "(application)" : shorten(lanes[i], 40, true);
-        out << "<text x=\"" << num(kLeft - 10) << "\" y=\"" << num(y + kLane * 0.62) << "\" text-anchor=\"end\">" << escape(name) << "</text>\n";
-    }
-    // Whole seconds; over a long span a labelled step grows so that their number stays bounded.
-    std::int64_t every = pps >= 40 ? 1 : pps >= 15 ? 5 : 10;
-    for (const std::int64_t step : {30, 60, 300, 600, 1800, 3600, 21600, 86400})
-        if (span / static_cast<double>(every) > kMaxSecondLines) every = step;
-    while (span / static_cast<double>(every) > kMaxSecondLines) every *= 10;
-    const std::int64_t line_every = span > kMaxSecondLines ? every : 1;
-    const double bottom = kTop + static_cast<double>(std::max<std::size_t>(lanes.size(), 1)) * kLane;
-    const auto first = static_cast<std::int64_t>(start), last = static_cast<std::int64_t>(end);
-    for (std::int64_t s = first + (line_every - first % line_every) % line_every; s <= last; s += line_every) {
-        const double x = x_of(static_cast<double>(s));
-        const bool labelled = s % every == 0;
-        out << "<line x1=\"" << num(x) << "\" y1=\"" << num(kTop - 6) << "\" x2=\"" << num(x) << "\" y2=\"" << num(bottom) << "\" stroke=\""
-            << (labelled ? "#b8bfcc" : "#dde1e8") << "\"/>\n";
-        if (labelled) out << "<text x=\"" << num(x) << "\" y=\"" << num(kTop - 10) << "\" text-anchor=\"middle\" fill=\"#555\">" << s << " s</text>\n";
-    }
-    // Inputs across every lane.
-    for (const auto& in : inputs_) {
-        const double x = x_of(in.t);
-        out << "<line x1=\"" << num(x) << "\" y1=\"" << num(kTop - 28) << "\" x2=\"" << num(x) << "\" y2=\"" << num(bottom)
-            << "\" stroke=\"#d63031\" stroke-width=\"1.5\" stroke-dasharray=\"5 3\"/>\n";
-        out << "<text x=\"" << num(x + 3) << "\" y=\"" << num(kTop - 30) << "\" fill=\"#d63031\" transform=\"rotate(-20 " << num(x + 3) << " "
-            << num(kTop - 30) << ")\">" << escape(shorten(in.label, kLabelChars)) << "</text>\n";
-    }
-    // Marks, labelled above and to the right, slanted so that close marks stay readable.
-    for (const auto& m : marks_) {
-        const double x = x_of(m.t);
-        const double y = kTop + static_cast<double>(lane_of[m.target]) * kLane + kLane * 0.62;
-        char at[32];
-        std::snprintf(at, sizeof at, "%.3f s", m.t);
-        out << "<g><title>" << at << " " << escape(name(m.kind)) << " " << escape(shorten(m.target, kTitleChars, true)) << " "
-            << escape(shorten(m.label, kTitleChars)) << "</title>"
-            << shape(m.kind, x, y, m.color);
-        if (!m.label.empty())
-            out << "<text x=\"" << num(x + 5) << "\" y=\"" << num(y - 8) << "\" font-size=\"10\" transform=\"rotate(-25 " << num(x + 5) << " "
-                << num(y - 8) << ")\">" << escape(shorten(m.label, kLabelChars)) << "</text>";
-        out << "</g>\n";
-    }
-    // Legend.
-    const double ly = bottom + 30;
+    // The legend, in rows that fit the width.
     using K = EffectKind;
     const std::pair<EffectKind, const char*> legend[] = {{K::Show, "show"},         {K::Hide, "hide"},          {K::Anim, "animation state"},
                                                          {K::SoundPlay, "sound"},   {K::SoundStop, "sound stop"}, {K::Sprite, "sprite"},
                                                          {K::Text, "text"},         {K::ButtonEnabled, "button"}, {K::ParticlePlay, "particles"},
                                                          {K::Lightning, "lightning"}, {K::Bloom, "bloom"},       {K::LogInfo, "log"}};
-    double lx = 20;
+    struct Key {
+        double x, y;
+        EffectKind kind;
+        const char* name;
+    };
+    std::vector<Key> keys;
+    const double lanes_bottom = top + static_cast<double>(std::max<std::size_t>(lanes.size(), 1)) * lane_h;
+    double lx = 20, ly = lanes_bottom + 30;
+    auto item_width = [](const char* name) { return 24 + 7.0 * static_cast<double>(std::string_view(name).size()); };
     for (const auto& [kind, name] : legend) {
-        out << shape(kind, lx, ly, Value()) << "<text x=\"" << num(lx + 10) << "\" y=\"" << num(ly + 4) << "\">" << name << "</text>\n";
-        lx += 24 + 7.0 * static_cast<double>(std::string_view(name).size());
+        if (fitted && lx > 20 && lx + item_width(name) > width - 10) {
+            lx = 20;
+            ly += 22;
+        }
+        keys.push_back({lx, ly, kind, name});
+        lx += item_width(name);
     }
+    if (fitted && lx + 50 > width - 10) {
+        lx = 20;
+        ly += 22;
+    }
+    const double height = ly + kLegend - 30;
+
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(width) << "\" height=\"" << num(height) << "\" viewBox=\"0 0 "
+        << num(width) << " " << num(height) << "\" font-family=\"DejaVu Sans, Arial, sans-serif\" font-size=\"11\">\n";
+    out << "<title>" << escape(title) << "</title>\n";
+    out << "<rect width=\"100%\" height=\"100%\" fill=\"#fbfbfd\"/>\n";
+    out << "<text x=\"12\" y=\"22\" font-size=\"15\" font-weight=\"bold\">" << escape(fitted ? shorten(title, 40) : title) << "</text>\n";
+
+    // Lanes, alternately shaded, with their object's path.
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
+        const double y = top + static_cast<double>(i) * lane_h;
+        if (i % 2 == 0) out << "<rect x=\"0\" y=\"" << num(y) << "\" width=\"" << num(width) << "\" height=\"" << num(lane_h) << "\" fill=\"#eef1f6\"/>\n";
+        const std::string name = lanes[i].empty() ? "(application)" : shorten(lanes[i], lane_chars, true);
+        out << "<text x=\"" << num(left - 10) << "\" y=\"" << num(y + lane_h * 0.62) << "\" text-anchor=\"end\">" << escape(name) << "</text>\n";
+    }
+    // Whole seconds; over a long span a labelled step grows so that their number stays
+    // bounded, and labels stay at least 40 px apart.
+    std::int64_t every = pps >= 40 ? 1 : pps >= 15 ? 5 : 10;
+    for (const std::int64_t step : {30, 60, 300, 600, 1800, 3600, 21600, 86400})
+        if (span / static_cast<double>(every) > kMaxSecondLines || static_cast<double>(every) * pps < 40) every = step;
+    while (span / static_cast<double>(every) > kMaxSecondLines || static_cast<double>(every) * pps < 40) every *= 10;
+    const std::int64_t line_every = span > kMaxSecondLines || pps < 4 ? every : 1;
+    const double bottom = lanes_bottom;
+    const auto first = static_cast<std::int64_t>(start), last = static_cast<std::int64_t>(end);
+    for (std::int64_t s = first + (line_every - first % line_every) % line_every; s <= last; s += line_every) {
+        const double x = x_of(static_cast<double>(s));
+        const bool labelled = s % every == 0;
+        out << "<line x1=\"" << num(x) << "\" y1=\"" << num(top - 6) << "\" x2=\"" << num(x) << "\" y2=\"" << num(bottom) << "\" stroke=\""
+            << (labelled ? "#b8bfcc" : "#dde1e8") << "\"/>\n";
+        if (labelled) out << "<text x=\"" << num(x) << "\" y=\"" << num(top - 10) << "\" text-anchor=\"middle\" fill=\"#555\">" << s << " s</text>\n";
+    }
+    // Inputs across every lane.
+    for (const auto& in : inputs) {
+        const double x = x_of(in.t);
+        out << "<line x1=\"" << num(x) << "\" y1=\"" << num(top - 28) << "\" x2=\"" << num(x) << "\" y2=\"" << num(bottom)
+            << "\" stroke=\"#d63031\" stroke-width=\"1.5\" stroke-dasharray=\"5 3\"/>";
+        if (labels)
+            out << "\n<text x=\"" << num(x + 3) << "\" y=\"" << num(top - 30) << "\" fill=\"#d63031\" transform=\"rotate(-20 " << num(x + 3) << " "
+                << num(top - 30) << ")\">" << escape(shorten(in.label, kLabelChars)) << "</text>";
+        else
+            out << "<title>" << escape(shorten(in.label, kLabelChars)) << "</title>";
+        out << "\n";
+    }
+    // Marks, labelled above and to the right, slanted so that close marks stay readable.
+    for (const auto& m : marks) {
+        const double x = x_of(m.t);
+        const double y = top + static_cast<double>(lane_of[m.target]) * lane_h + lane_h * 0.62;
+        char at[32];
+        std::snprintf(at, sizeof at, "%.3f s", m.t);
+        out << "<g><title>" << at << " " << escape(name(m.kind)) << " " << escape(shorten(m.target, kTitleChars, true)) << " "
+            << escape(shorten(m.label, kTitleChars)) << "</title>"
+            << shape(m.kind, x, y, m.color);
+        if (labels && !m.label.empty())
+            out << "<text x=\"" << num(x + 5) << "\" y=\"" << num(y - 8) << "\" font-size=\"10\" transform=\"rotate(-25 " << num(x + 5) << " "
+                << num(y - 8) << ")\">" << escape(shorten(m.label, kLabelChars)) << "</text>";
+        out << "</g>\n";
+    }
+    // Legend.
+    for (const auto& k : keys)
+        out << shape(k.kind, k.x, k.y, Value()) << "<text x=\"" << num(k.x + 10) << "\" y=\"" << num(k.y + 4) << "\">" << k.name << "</text>\n";
     out << "<line x1=\"" << num(lx) << "\" y1=\"" << num(ly - 8) << "\" x2=\"" << num(lx) << "\" y2=\"" << num(ly + 8)
         << "\" stroke=\"#d63031\" stroke-width=\"1.5\" stroke-dasharray=\"5 3\"/><text x=\"" << num(lx + 6) << "\" y=\"" << num(ly + 4)
         << "\">input</text>\n";

@@ -52,7 +52,10 @@ EMSCRIPTEN_KEEPALIVE const char* toysim_page_snapshot() { return give(session ? 
 EMSCRIPTEN_KEEPALIVE double toysim_page_step_seconds() { return session ? session->step_seconds() : 1.0 / 60; }
 EMSCRIPTEN_KEEPALIVE double toysim_page_time() { return session ? session->time() : 0; }
 EMSCRIPTEN_KEEPALIVE int toysim_page_quit() { return !session || session->quit(); }
-EMSCRIPTEN_KEEPALIVE const char* toysim_page_timeline_svg() { return give(session ? session->timeline_svg() : ""); }
+// The current scene only when `current_scene`; fitted to `width` CSS pixels when it is above 0.
+EMSCRIPTEN_KEEPALIVE const char* toysim_page_timeline_svg(int current_scene, double width) {
+    return give(session ? session->timeline_svg({current_scene != 0, width > 0 ? width : 0}) : "");
+}
 EMSCRIPTEN_KEEPALIVE const char* toysim_page_recording() { return give(session ? session->recording() : ""); }
 
 }

@@ -248,9 +248,9 @@ std::string PageSession::snapshot() const {
            ",\"state\":" + state_.to_value(engine_.time()).to_json() + ",\"history\":" + history_.json() + ",\"log\":" + app::json_array(log_) + "}";
 }
 
-std::string PageSession::timeline_svg() const {
+std::string PageSession::timeline_svg(const app::TimelineView& view) const {
     std::ostringstream out;
-    picture_.write(out, "toysim: the session so far", engine_.time());
+    picture_.write(out, view.current_scene ? "toysim: " + state_.scene() + " so far" : "toysim: the session so far", engine_.time(), view);
     return std::move(out).str();
 }
 

@@ -59,7 +59,7 @@ public:
     double step_seconds() { return engine_.scheduler().step(); }
     double time() const { return engine_.time(); }
     bool quit() { return engine_.app().quit_requested(); }
-    std::string timeline_svg() const;
+    std::string timeline_svg(const app::TimelineView& view = {}) const;
     // The session so far as a play script, as `toysim serve --record` writes one: every
     // input that reached the engine at the game time of its frame, with the command that
     // replays it (the site's scenes/ folder and the settings the session started with).

@@ -248,6 +248,24 @@ TEST_F(ServeApi, AConnectionsBytesAreAnsweredWithoutASocketAsTheServerWould) {
     EXPECT_EQ(ranged.rfind("HTTP/1.1 416", 0), 0u) << ranged;
 }
 
+TEST_F(ServeApi, TheTimelinePictureTakesItsViewFromTheQuery) {
+    auto c = client();
+    for (const char* ok : {"/api/timeline.svg", "/api/timeline.svg?scene=current&width=360&at=17", "/api/timeline.svg?scene=all"}) {
+        auto r = c.Get(ok);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << ok;
+        EXPECT_EQ(r->body.rfind("<svg", 0), 0u) << ok;
+    }
+    EXPECT_NE(c.Get("/api/timeline.svg?scene=current")->body.find("Main so far"), std::string::npos);
+    for (const char* bad : {"/api/timeline.svg?scene=last", "/api/timeline.svg?width=99", "/api/timeline.svg?width=3e2",
+                            "/api/timeline.svg?width=360px", "/api/timeline.svg?zoom=2"}) {
+        auto r = c.Get(bad);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400) << bad;
+        EXPECT_NE(r->body.find("\"error\""), std::string::npos) << bad;
+    }
+}
+
 TEST_F(ServeApi, DescribesTheBuildListAndTheScene) {
     auto build = parse_json(client().Get("/api/build")->body);
     ASSERT_TRUE(build);

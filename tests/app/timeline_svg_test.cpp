@@ -64,3 +64,55 @@ TEST(TimelinePicture, ALongSessionKeepsItsLatestMarksAndTheInputsAmongThem) {
 
 }  // namespace
 }  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+std::string drawn(const app::TimelineSvg& picture, app::TimelineView view) {
+    std::ostringstream out;
+    picture.write(out, "t", 0, view);
+    return out.str();
+}
+
+double svg_width(const std::string& svg) {
+    std::smatch m;
+    std::regex_search(svg, m, std::regex("<svg[^>]* width=\"([0-9.]+)\""));
+    return std::stod(m[1]);
+}
+
+TEST(TimelinePicture, TheCurrentScenesPartFromItsLatestLoadFittedToAWidth) {
+    // Limited to 6 marks: the second scene's load falls out of the kept part, and the
+    // scene's start is still known.
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{6}}) {
+        SCOPED_TRACE(limit);
+        app::TimelineSvg picture(limit);
+        auto load = [&](double t, const char* scene) { picture.effect(Effect{t, 0, 0, EffectKind::SceneLoad, "", {{"scene", Value(scene)}}}); };
+        load(0, "Menu");
+        picture.effect(Effect{0.5, 0, 0, EffectKind::Show, "Canvas/MenuOnly", {}});
+        picture.input(1.0, "click", "Canvas/Go");
+        load(1.0, "Gadget");
+        picture.input(2.0, "click", "Canvas/Horn");
+        for (int i = 0; i < 5; ++i) picture.effect(Effect{2.0 + i * 0.5, 0, 0, EffectKind::Anim, "Canvas/Gadget/Horn", {{"state", Value("Horn Up")}}});
+        picture.effect(Effect{10.0, 0, 0, EffectKind::Anim, "Canvas/Gadget/Horn", {{"state", Value("Horn Up")}}});
+
+        const std::string scene = drawn(picture, {true, 0});
+        EXPECT_EQ(scene.find("MenuOnly"), std::string::npos);
+        EXPECT_EQ(scene.find("click Go"), std::string::npos) << "the input that loaded it belongs to the scene before";
+        EXPECT_NE(scene.find("click Horn"), std::string::npos);
+        EXPECT_NE(scene.find(">Canvas/Gadget/Horn<"), std::string::npos);
+        const std::string all = drawn(picture, {false, 0});
+        EXPECT_EQ(all.find("MenuOnly") != std::string::npos, limit == 0) << "the whole session, as far as it is kept";
+
+        // Fitted: as wide as asked, its labels left to the tooltips when marks crowd.
+        const std::string narrow = drawn(picture, {true, 360});
+        EXPECT_LE(svg_width(narrow), 360.0);
+        EXPECT_EQ(narrow.find("rotate(-25"), std::string::npos);
+        EXPECT_NE(narrow.find("<title>2.500 s anim Canvas/Gadget/Horn Horn Up</title>"), std::string::npos);
+        const std::string wide = drawn(picture, {true, 2000});
+        EXPECT_NE(wide.find("rotate(-25"), std::string::npos);
+        EXPECT_GT(svg_width(all), 600.0);
+    }
+}
+
+}  // namespace
+}  // namespace ts::testing

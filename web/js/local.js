@@ -191,7 +191,9 @@ export class LocalEngine {
     }
   }
 
-  timelineSvg() { return this.module ? this.call('toysim_page_timeline_svg', 'string') : ''; }
+  timelineSvg({ scene = false, width = 0 } = {}) {
+    return this.module ? this.call('toysim_page_timeline_svg', 'string', ['number', 'number'], [scene ? 1 : 0, width]) : '';
+  }
 
   // The session so far as a play script (docs/serve-api.md, Recording).
   recording() { return this.module ? this.call('toysim_page_recording', 'string') : ''; }

@@ -122,11 +122,34 @@ class App {
     this.panel.status('closed', 'bad');
   }
 
-  startAgain() {
-    if (!this.local) return;
-    document.getElementById('start-again').hidden = true;
-    this.local.open();
-    this.panel.status('on this device', 'ok');
+  // On toysim serve the quit ended the session every tab shares; the server goes on.
+  quitScreen(on) {
+    document.getElementById('quit').hidden = !on;
+    if (this.local) return;  // closed() offers the new start once the engine stopped
+    document.getElementById('start-again').hidden = !on;
+    if (on) { this.audio.stopAll(); this.panel.status('closed', 'bad'); }
+  }
+
+  async startAgain() {
+    const button = document.getElementById('start-again');
+    if (this.local) {
+      button.hidden = true;
+      this.local.open();
+      this.panel.status('on this device', 'ok');
+      return;
+    }
+    // A fresh session on the server, or the one another tab started meanwhile: either
+    // way this tab joins it.
+    button.disabled = true;
+    try {
+      const res = await fetch('/api/start-again', { method: 'POST' });
+      if (!res.ok) throw new Error((await res.json().catch(() => ({}))).error || `HTTP ${res.status}`);
+      this.connect();
+    } catch (e) {
+      this.panel.note(`start again: ${e.message}`);
+    } finally {
+      button.disabled = false;
+    }
   }
 
   onSnapshot(s) {
@@ -158,7 +181,7 @@ class App {
       if (st.particles?.playing) this.view.startParticles(path);
     }
     this.renderAd();
-    document.getElementById('quit').hidden = !this.model.quit;
+    this.quitScreen(this.model.quit);
     this.nowPlaying();
     if (this.local) this.warmSounds(this.model);
   }
@@ -224,7 +247,7 @@ class App {
       case 'order': v.renderOrder(c.path); break;
       case 'scale': { const n = v.nodes.get(c.path); if (n) v.applyTransform(n); break; }
       case 'ad': this.renderAd(); break;
-      case 'quit': document.getElementById('quit').hidden = false; break;
+      case 'quit': this.quitScreen(true); break;
       default: break;
     }
   }

@@ -43,25 +43,49 @@ export class Panel {
       toggle.setAttribute('aria-expanded', String(!now));
       localStorage.setItem('toysim.panel', now ? 'collapsed' : 'open');
       app.layout();
+      if (!now) this.opened();
     });
     for (const tab of root.querySelectorAll('[role=tab]')) {
       tab.addEventListener('click', () => this.show(tab.dataset.tab));
     }
-    root.querySelector('#picture-refresh').addEventListener('click', () => this.refreshPicture());
-    setInterval(() => { if (!root.querySelector('#tab-picture').hidden) this.refreshPicture(); }, 3000);
+    root.querySelector('#picture-refresh').addEventListener('click', () => this.refreshPicture(true));
+    // Rows and inputs shown so far: the picture is drawn again only when they changed
+    // (a fold only counts on a row already drawn), or the column's width did.
+    this.changes = 0;
+    this.pictureKey = '';
+    setInterval(() => this.refreshPicture(), 3000);
+  }
+
+  visible() { return !document.getElementById('app').classList.contains('collapsed'); }
+
+  // The drawer or the panel just opened: its tabs that follow new rows show the newest.
+  opened() {
+    requestAnimationFrame(() => {
+      for (const body of [this.timeline, this.log]) if (body.closest('.tab').atEnd !== false) this.scroll(body);
+      this.refreshPicture();
+    });
   }
 
   show(name) {
     for (const tab of this.root.querySelectorAll('[role=tab]')) tab.setAttribute('aria-selected', String(tab.dataset.tab === name));
     for (const sec of this.root.querySelectorAll('.tab')) sec.hidden = sec.id !== `tab-${name}`;
+    const body = name === 'timeline' ? this.timeline : name === 'log' ? this.log : null;
+    if (body && body.closest('.tab').atEnd !== false) this.scroll(body);
     if (name === 'picture') this.refreshPicture();
   }
 
-  refreshPicture() {
+  // The current scene's lanes, fitted to the column.
+  refreshPicture(force = false) {
+    const tab = this.root.querySelector('#tab-picture');
+    if (tab.hidden || !this.visible()) return;
+    const width = Math.max(200, Math.round(tab.clientWidth - 24));
+    const key = `${this.changes}:${width}:${this.sceneName.textContent}`;
+    if (key === this.pictureKey && !force) return;
+    this.pictureKey = key;
     const local = this.app.local;
-    if (!local) { this.picture.src = `/api/timeline.svg?at=${Date.now()}`; return; }
+    if (!local) { this.picture.src = `/api/timeline.svg?scene=current&width=${width}&at=${Date.now()}`; return; }
     if (this.pictureUrl) URL.revokeObjectURL(this.pictureUrl);
-    this.pictureUrl = URL.createObjectURL(new Blob([local.timelineSvg()], { type: 'image/svg+xml' }));
+    this.pictureUrl = URL.createObjectURL(new Blob([local.timelineSvg({ scene: true, width })], { type: 'image/svg+xml' }));
     this.picture.src = this.pictureUrl;
   }
 
@@ -70,7 +94,7 @@ export class Panel {
     this.conn.className = `conn-${kind}`;
   }
 
-  scene(name) { this.sceneName.textContent = name || '(no scene)'; }
+  scene(name) { this.sceneName.textContent = name || '(no scene)'; this.changes += 1; }
 
   time(t) { this.clock.textContent = `${t.toFixed(2)} s`; }
 
@@ -104,6 +128,7 @@ export class Panel {
   scroll(body) { const box = body.closest('.tab'); box.scrollTop = box.scrollHeight; }
 
   effect(e, follow = true) {
+    this.changes += 1;
     const text = details(e.payload);
     const times = e.count || 1;  // a history row the server folded counts several
     // The same effect again (a per-frame call): count it on the last row.
@@ -137,6 +162,7 @@ export class Panel {
   }
 
   input(i) {
+    this.changes += 1;
     this.append(this.timeline, row([i.t.toFixed(3), i.target || '-', 'input', i.input], 'input'), true);
   }
 

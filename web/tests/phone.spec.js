@@ -2,7 +2,10 @@
 // (scenes/*.play) on game time. At every step, with the page's own geometry: no two
 // visible touch targets overlap, no text runs out of its box, every touch target is at
 // least 44 x 44 CSS px and every text at least 12 CSS px. Each scene also passes axe with
-// no serious or critical violation.
+// no serious or critical violation. Through each script the output's peak, read from the
+// page's AnalyserNode, stays at or below full scale, and 15 s of game time after its last
+// input nothing sounds any more but a loop that the scene keeps for good and the page
+// shows under "Now playing".
 import { readFileSync, readdirSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
@@ -14,6 +17,11 @@ const sceneDir = path.join(root, 'scenes');
 const build = JSON.parse(readFileSync(path.join(sceneDir, 'build.json'), 'utf8'));
 
 test.use({ viewport: { width: 390, height: 844 } });
+
+// Sound sources that a scene keeps looping for good on purpose (a standby hum the person
+// can stop), by scene: they may still sound at the end, listed under "Now playing". No
+// shipped scene has one; every other sound has ended 15 s after the last input.
+const loopsForGood = {};
 
 // The script lines a page can give: touches by object name, and closing the advertisement.
 function scriptSteps(file) {
@@ -99,6 +107,10 @@ for (const entry of [...build.scenes].sort((a, b) => a.index - b.index)) {
       try {
         await page.goto(server.url);
         await page.waitForFunction(() => window.toysim?.snapshots > 0 && window.toysim.model);
+        await page.evaluate(() => {
+          window.peak = 0;
+          setInterval(() => { window.peak = Math.max(window.peak, window.toysim.audio.peak()); }, 150);
+        });
         await page.waitForTimeout(300);
         await look('the start');
         const axe = await new AxeBuilder({ page }).include('#phone').analyze();
@@ -106,7 +118,8 @@ for (const entry of [...build.scenes].sort((a, b) => a.index - b.index)) {
           .map(v => `${v.id}: ${v.nodes.slice(0, 3).map(n => n.target.join(' ')).join(', ')}`);
         expect(bad, 'axe finds no serious or critical violation').toEqual([]);
         const start = await page.evaluate(() => window.toysim.now());
-        for (const step of script ? scriptSteps(path.join(sceneDir, script)) : []) {
+        const steps = script ? scriptSteps(path.join(sceneDir, script)) : [];
+        for (const step of steps) {
           await page.waitForFunction(t0 => window.toysim.now() >= t0, start + step.at, { timeout: 60_000 });
           if (step.kind === 'call' && /CloseShownAd/.test(step.target)) {
             await page.evaluate(() => window.toysim.closeAd());
@@ -121,7 +134,21 @@ for (const entry of [...build.scenes].sort((a, b) => a.index - b.index)) {
           await page.waitForTimeout(200);
           await look(`${step.at} s (${step.kind} ${step.target})`);
         }
-        const said = `smallest target ${figures.minTarget.toFixed(1)} px, smallest text ${figures.minText.toFixed(1)} px`;
+        let heard = '';
+        if (steps.length) {
+          await page.waitForFunction(t0 => window.toysim.now() >= t0, start + steps[steps.length - 1].at + 15, { timeout: 60_000 });
+          const left = await page.evaluate(kept => {
+            const shown = document.querySelector('#now-playing .np-list').textContent;
+            return window.toysim.audio.playing()
+              .filter(v => !(kept.includes(v.source) && window.toysim.model.get(v.source)?.sound?.loop && shown.includes(v.clip)))
+              .map(v => `${v.source} ${v.clip}`);
+          }, loopsForGood[entry.name] || []);
+          expect.soft(left, 'nothing sounds 15 s after the last input but a loop shown as playing').toEqual([]);
+          const peak = await page.evaluate(() => window.peak);
+          expect.soft(peak, 'the output stays at or below full scale').toBeLessThanOrEqual(1.0);
+          heard = `, output peak ${peak.toFixed(3)}`;
+        }
+        const said = `smallest target ${figures.minTarget.toFixed(1)} px, smallest text ${figures.minText.toFixed(1)} px${heard}`;
         testInfo.annotations.push({ type: 'figures', description: said });
         console.log(`${entry.name}${script ? ` (${script})` : ''}: ${said}`);
         expect(errors).toEqual([]);
