@@ -174,6 +174,7 @@ export class LocalEngine {
       switch (event) {
         case 'effect': this.app.onEffect(data); break;
         case 'fold': this.app.onFold(data); break;
+        case 'delta': this.app.onDelta(data); break;
         case 'scene': this.app.onScene(data); break;
         case 'input': this.app.onInput(data); break;
         case 'settings':

@@ -242,9 +242,9 @@ export class View {
     n.el.hidden = this.model.get(path)?.shown === false;
     // Texts drawn while hidden could not be measured: fitted now that they show.
     if (n.el.hidden) return;
-    for (const p of this.model.subtree(path)) {
-      const m = this.nodes.get(p);
-      if (!m || !(m.labelPending || m.textPending)) continue;
+    const under = path + '/';
+    for (const [p, m] of this.nodes) {
+      if (!(m.labelPending || m.textPending) || (p !== path && !p.startsWith(under))) continue;
       if (m.labelPending) m.labelPending = !shrinkToFit(m.label, m.shape, this.minFont);
       if (m.textPending) m.textPending = !m.text.hidden && !shrinkToFit(m.text, m.text, this.minFont);
     }
@@ -374,7 +374,13 @@ export class View {
     n.el.style.transform = `rotate(${l.rotation}deg) scale(${l.scale * sx}, ${l.scale * sy})`;
   }
 
-  renderBloom() { this.stage.classList.toggle('bloom', this.model.bloomOn()); }
+  renderBloom() { this.stage.classList.toggle('bloom', !!this.model.bloom); }
+
+  // Whether the object's element is drawn: neither it nor an element it is in is hidden.
+  drawn(n) {
+    for (let el = n.el; el && el !== this.stage; el = el.parentElement) if (el.hidden) return false;
+    return true;
+  }
 
   // ---- animation-state stand-ins ---------------------------------------------------
 
@@ -436,7 +442,7 @@ export class View {
     if (!n) return;
     this.stopParticles(path);
     const burst = () => {
-      if (!n.el.isConnected || !this.model.active(path)) return;
+      if (!n.el.isConnected) return;
       const pt = this.model.get(path)?.particles || {};
       const life = Math.min(2, Math.max(0.3, pt.lifetime ?? 1)) / Math.max(0.1, pt.speed ?? 1);
       const col = css(this.model.get(path)?.color || [1, 0.85, 0.4, 1]);
@@ -480,7 +486,7 @@ export class View {
     for (const path of this.bolts) {
       const n = this.nodes.get(path);
       if (!n) continue;
-      const on = this.model.active(path);
+      const on = this.drawn(n);
       if (!on) { n.boltSvg?.remove(); n.boltSvg = null; continue; }
       const st = this.model.get(path)?.lightning || {};
       const c = n.components.LightningEffect || {};
