@@ -85,20 +85,34 @@ function luminance(c) {
 const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
 
 // The estimate of fitFont knows no glyph widths: once drawn, a text that still runs out
-// of `box` is shrunk (down to `least`) until it fits. Nothing to measure while hidden.
-function shrinkToFit(el, box, least) {
+// of its box is shrunk (down to `least`) until it fits, in at most 8 steps. Nothing to
+// measure while hidden: such a text waits until it shows. The texts changed together are
+// measured together, each step of all of them after one layout, rather than one layout
+// for each step of each (what reading a size after every change costs).
+function shrinkAllToFit(items, least) {
   const range = document.createRange();
-  for (let i = 0; i < 8; i++) {
-    const b = box.getBoundingClientRect();
-    if (!b.width || !b.height) return false;
-    range.selectNodeContents(el);
-    const r = range.getBoundingClientRect();
-    if (r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5) return true;
-    const size = parseFloat(el.style.fontSize) || 0;
-    if (size <= least) return true;
-    el.style.fontSize = `${Math.max(least, size * 0.9)}px`;
+  const hidden = [];
+  let round = items;
+  for (let i = 0; i < 8 && round.length; i++) {
+    const next = [];
+    const sizes = round.map(({ el, box }) => {
+      const b = box.getBoundingClientRect();
+      if (!b.width || !b.height) return null;
+      range.selectNodeContents(el);
+      const r = range.getBoundingClientRect();
+      return r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5;
+    });
+    round.forEach((item, k) => {
+      if (sizes[k] === null) { hidden.push(item); return; }
+      if (sizes[k]) return;
+      const size = parseFloat(item.el.style.fontSize) || 0;
+      if (size <= least) return;
+      item.el.style.fontSize = `${Math.max(least, size * 0.9)}px`;
+      next.push(item);
+    });
+    round = next;
   }
-  return true;
+  return hidden;
 }
 
 export class View {
@@ -110,6 +124,21 @@ export class View {
     this.emitters = new Map();  // path -> interval id
     this.boltTimer = null;
     this.minFont = 12;  // stage units for 12 CSS px, set when the stage is scaled
+    this.unfitted = new Map();  // text element -> {el, box, n, kind}: to fit before the next frame is drawn
+  }
+
+  // Fits `kind` ('label' or 'text') of node `n` once the current changes are all made.
+  fitLater(n, kind) {
+    const el = kind === 'label' ? n.label : n.text;
+    this.unfitted.set(el, { el, box: kind === 'label' ? n.shape : n.text, n, kind });
+    if (this.unfitted.size === 1) queueMicrotask(() => this.fit());
+  }
+
+  fit() {
+    const items = [...this.unfitted.values()].filter(i => i.el.isConnected);
+    this.unfitted.clear();
+    for (const i of items) i.n[`${i.kind}Pending`] = false;
+    for (const i of shrinkAllToFit(items, this.minFont)) i.n[`${i.kind}Pending`] = true;
   }
 
   // ---- building --------------------------------------------------------------------
@@ -245,8 +274,10 @@ export class View {
     const under = path + '/';
     for (const [p, m] of this.nodes) {
       if (!(m.labelPending || m.textPending) || (p !== path && !p.startsWith(under))) continue;
-      if (m.labelPending) m.labelPending = !shrinkToFit(m.label, m.shape, this.minFont);
-      if (m.textPending) m.textPending = !m.text.hidden && !shrinkToFit(m.text, m.text, this.minFont);
+      if (m.labelPending) this.fitLater(m, 'label');
+      if (m.textPending) {
+        if (m.text.hidden) m.textPending = false; else this.fitLater(m, 'text');
+      }
     }
   }
 
@@ -289,7 +320,8 @@ export class View {
     // White on a light fill is unreadable: such a label is drawn dark (contrast >= 4.5:1).
     n.label.classList.toggle('on-light', contrast(luminance(color), 1) < 4.5);
     n.label.style.fontSize = `${fitFont(label, w, h, Math.min(m * 0.32, 72), this.minFont)}px`;
-    n.labelPending = !!label && !shrinkToFit(n.label, n.shape, this.minFont);
+    n.labelPending = false;
+    if (label) this.fitLater(n, 'label');
     this.renderPicture(n, sprite, st.color);
   }
 
@@ -335,7 +367,7 @@ export class View {
     if (!has) return;
     n.text.textContent = st.text;
     n.text.style.fontSize = `${fitFont(String(st.text), n.layout.w, n.layout.h, Math.min(n.layout.h * 0.45, 96), this.minFont)}px`;
-    n.textPending = !shrinkToFit(n.text, n.text, this.minFont);
+    this.fitLater(n, 'text');
   }
 
   renderButton(path) {
@@ -487,7 +519,7 @@ export class View {
       const n = this.nodes.get(path);
       if (!n) continue;
       const on = this.drawn(n);
-      if (!on) { n.boltSvg?.remove(); n.boltSvg = null; continue; }
+      if (!on) { n.boltSvg?.remove(); n.boltSvg = null; n.boltLines = null; continue; }
       const st = this.model.get(path)?.lightning || {};
       const c = n.components.LightningEffect || {};
       const main = css(st.main || c.mainColor), glow = css(st.glow || c.glowColor);
@@ -512,21 +544,29 @@ export class View {
         bolts.push(pts.map(p => p.map(v => v.toFixed(1)).join(',')).join(' '));
       }
       const width = Math.max(3, Math.min(w, h) * 0.015);
-      n.boltSvg.replaceChildren(...bolts.flatMap(points => {
-        const g = document.createElementNS(SVG, 'polyline');
-        g.setAttribute('points', points);
-        g.setAttribute('fill', 'none');
-        g.setAttribute('stroke', glow);
+      // The bolts' lines are made once and moved after: new elements each time would
+      // have their style worked out anew 11 times a second.
+      if (!n.boltLines) {
+        n.boltLines = bolts.flatMap(() => {
+          const g = document.createElementNS(SVG, 'polyline');
+          g.setAttribute('fill', 'none');
+          g.setAttribute('stroke-opacity', '0.45');
+          g.setAttribute('stroke-linejoin', 'round');
+          const m = g.cloneNode();
+          m.setAttribute('stroke-opacity', '1');
+          m.setAttribute('class', 'bolt');
+          return [g, m];
+        });
+        n.boltSvg.replaceChildren(...n.boltLines);
+      }
+      bolts.forEach((points, b) => {
+        const g = n.boltLines[2 * b], m = n.boltLines[2 * b + 1];
+        for (const line of [g, m]) line.setAttribute('points', points);
+        if (g.getAttribute('stroke') !== glow) g.setAttribute('stroke', glow);
+        if (m.getAttribute('stroke') !== main) m.setAttribute('stroke', main);
         g.setAttribute('stroke-width', String(width * 4));
-        g.setAttribute('stroke-opacity', '0.45');
-        g.setAttribute('stroke-linejoin', 'round');
-        const m = g.cloneNode();
-        m.setAttribute('stroke', main);
         m.setAttribute('stroke-width', String(width));
-        m.setAttribute('stroke-opacity', '1');
-        m.setAttribute('class', 'bolt');
-        return [g, m];
-      }));
+      });
       n.boltSvg.dataset.main = main;
       n.boltSvg.dataset.glow = glow;
     }
