@@ -85,26 +85,21 @@ function luminance(c) {
 const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
 
 // The estimate of fitFont knows no glyph widths: once drawn, a text that still runs out
-// of its box is shrunk (down to `least`) until it fits, in at most 8 steps. Nothing to
-// measure while hidden: such a text waits until it shows. The texts changed together are
-// measured together, each step of all of them after one layout, rather than one layout
-// for each step of each (what reading a size after every change costs).
+// of its box is shrunk (down to `least`) until it fits, in at most 8 steps. The texts
+// are measured together, each step of all of them after one layout.
 function shrinkAllToFit(items, least) {
   const range = document.createRange();
-  const hidden = [];
   let round = items;
   for (let i = 0; i < 8 && round.length; i++) {
     const next = [];
-    const sizes = round.map(({ el, box }) => {
+    const fits = round.map(({ el, box }) => {
       const b = box.getBoundingClientRect();
-      if (!b.width || !b.height) return null;
       range.selectNodeContents(el);
       const r = range.getBoundingClientRect();
       return r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5;
     });
     round.forEach((item, k) => {
-      if (sizes[k] === null) { hidden.push(item); return; }
-      if (sizes[k]) return;
+      if (fits[k]) return;
       const size = parseFloat(item.el.style.fontSize) || 0;
       if (size <= least) return;
       item.el.style.fontSize = `${Math.max(least, size * 0.9)}px`;
@@ -112,7 +107,6 @@ function shrinkAllToFit(items, least) {
     });
     round = next;
   }
-  return hidden;
 }
 
 export class View {
@@ -124,21 +118,30 @@ export class View {
     this.emitters = new Map();  // path -> interval id
     this.boltTimer = null;
     this.minFont = 12;  // stage units for 12 CSS px, set when the stage is scaled
-    this.unfitted = new Map();  // text element -> {el, box, n, kind}: to fit before the next frame is drawn
+    // Texts to fit, by their box: a box is measured once the browser has laid it out
+    // (a resize observer's first report, in the frame being made, before it is painted),
+    // so that no change of the page waits for a layout of its own; a hidden one is
+    // measured when it shows.
+    this.unfitted = new Map();  // box -> {el, box}
+    this.fitter = new ResizeObserver(entries => {
+      const items = [];
+      for (const { target, contentRect } of entries) {
+        if (!contentRect.width || !contentRect.height) continue;  // hidden: when it shows
+        this.fitter.unobserve(target);
+        const item = this.unfitted.get(target);
+        this.unfitted.delete(target);
+        if (item?.el.isConnected) items.push(item);
+      }
+      shrinkAllToFit(items, this.minFont);
+    });
   }
 
-  // Fits `kind` ('label' or 'text') of node `n` once the current changes are all made.
+  // Fits the label of node `n` or its text (`kind`), once it is laid out.
   fitLater(n, kind) {
-    const el = kind === 'label' ? n.label : n.text;
-    this.unfitted.set(el, { el, box: kind === 'label' ? n.shape : n.text, n, kind });
-    if (this.unfitted.size === 1) queueMicrotask(() => this.fit());
-  }
-
-  fit() {
-    const items = [...this.unfitted.values()].filter(i => i.el.isConnected);
-    this.unfitted.clear();
-    for (const i of items) i.n[`${i.kind}Pending`] = false;
-    for (const i of shrinkAllToFit(items, this.minFont)) i.n[`${i.kind}Pending`] = true;
+    const el = kind === 'label' ? n.label : n.text, box = kind === 'label' ? n.shape : n.text;
+    if (this.unfitted.has(box)) return;
+    this.unfitted.set(box, { el, box });
+    this.fitter.observe(box);
   }
 
   // ---- building --------------------------------------------------------------------
@@ -162,6 +165,8 @@ export class View {
     this.emitters.clear();
     this.bolts.clear();
     this.nodes.clear();
+    this.fitter.disconnect();
+    this.unfitted.clear();
     this.stage.replaceChildren();
     this.stage.classList.remove('bloom');
   }
@@ -230,6 +235,8 @@ export class View {
       if (p !== path && !p.startsWith(path + '/')) continue;
       this.stopParticles(p);
       this.bolts.delete(p);
+      const n = this.nodes.get(p);
+      for (const box of [n.shape, n.text]) { this.fitter.unobserve(box); this.unfitted.delete(box); }
       if (p === path) this.nodes.get(p).el.remove();
       this.nodes.delete(p);
     }
@@ -269,16 +276,6 @@ export class View {
     const n = this.nodes.get(path);
     if (!n) return;
     n.el.hidden = this.model.get(path)?.shown === false;
-    // Texts drawn while hidden could not be measured: fitted now that they show.
-    if (n.el.hidden) return;
-    const under = path + '/';
-    for (const [p, m] of this.nodes) {
-      if (!(m.labelPending || m.textPending) || (p !== path && !p.startsWith(under))) continue;
-      if (m.labelPending) this.fitLater(m, 'label');
-      if (m.textPending) {
-        if (m.text.hidden) m.textPending = false; else this.fitLater(m, 'text');
-      }
-    }
   }
 
   renderImage(path) {
@@ -320,7 +317,6 @@ export class View {
     // White on a light fill is unreadable: such a label is drawn dark (contrast >= 4.5:1).
     n.label.classList.toggle('on-light', contrast(luminance(color), 1) < 4.5);
     n.label.style.fontSize = `${fitFont(label, w, h, Math.min(m * 0.32, 72), this.minFont)}px`;
-    n.labelPending = false;
     if (label) this.fitLater(n, 'label');
     this.renderPicture(n, sprite, st.color);
   }
