@@ -51,6 +51,12 @@ void Hub::publish(std::vector<Published>& batch, double time, std::int64_t frame
             push_locked((effect ? "id: " + std::to_string(seq) + "\n" : std::string()) + "event: " + m.event + "\ndata: " + m.data + "\n\n");
         }
     };
+    // What the effects changed of the state, as one message: at the end of the batch (a
+    // frame), and before a scene message for the scene that goes.
+    auto send_delta = [this, time, frame] {
+        const FrameDelta d = state_.take_delta(time, frame);
+        if (!d.empty()) push_locked("event: delta\ndata: " + d.to_json() + "\n\n");
+    };
     for (auto& p : batch) {
         if (!p.input.empty()) {
             send(history_.flush());
@@ -64,6 +70,7 @@ void Hub::publish(std::vector<Published>& batch, double time, std::int64_t frame
         bool changed = true;
         if (p.scene) {
             send(history_.flush());
+            send_delta();
             scene_ = p.scene;
             state_ = p.scene->seed;
             state_.apply(p.effect);
@@ -78,6 +85,7 @@ void Hub::publish(std::vector<Published>& batch, double time, std::int64_t frame
         }
         send(history_.add(p.effect, changed), p.effect.sequence);
     }
+    send_delta();
     wake_clients_locked();
 }
 

@@ -100,10 +100,17 @@ StateSnapshot StateSnapshot::seed(Engine& engine) {
         }
     });
     s.sequence_ = engine.trace().count();
+    s.delta_from_ = s.sequence_ + 1;
+    s.bloom_sent_ = s.bloom_on();
     return s;
 }
 
 ObjectState& StateSnapshot::at(const std::string& path) { return objects_[path]; }
+
+void StateSnapshot::mark(const std::string& path, std::uint32_t changed) {
+    auto [it, made] = changed_.try_emplace(path, changed);
+    if (!made) it->second |= changed;
+}
 
 const ObjectState* StateSnapshot::find(std::string_view path) const {
     auto it = objects_.find(path);
@@ -129,20 +136,32 @@ bool StateSnapshot::sounding(std::string_view path, double now) const {
     return rate == 0 || now - st->sound_since < len->second / rate;
 }
 
+bool StateSnapshot::bloom_on() const {
+    for (const auto& [path, st] : objects_)
+        if (st.has_volume && st.bloom) return true;
+    return false;
+}
+
 void StateSnapshot::left_active(const std::string& path) {
-    auto quiet = [](ObjectState& st) {
+    auto quiet = [this](const std::string& p, ObjectState& st) {
+        std::uint32_t changed = 0;
+        if (st.sounding) changed |= kSounding;
+        if (st.emitting) changed |= kEmitting;
         st.sounding = false;
         st.emitting = false;
+        if (changed) mark(p, changed);
     };
-    if (auto it = objects_.find(path); it != objects_.end()) quiet(it->second);
+    if (auto it = objects_.find(path); it != objects_.end()) quiet(it->first, it->second);
     const std::string lo = path + "/", hi = path + "0";  // '0' follows '/'
-    for (auto it = objects_.lower_bound(lo); it != objects_.end() && it->first < hi; ++it) quiet(it->second);
+    for (auto it = objects_.lower_bound(lo); it != objects_.end() && it->first < hi; ++it) quiet(it->first, it->second);
 }
 
 void StateSnapshot::erase_subtree(const std::string& path) {
-    objects_.erase(path);
     const std::string lo = path + "/", hi = path + "0";
+    objects_.erase(path);
     objects_.erase(objects_.lower_bound(lo), objects_.lower_bound(hi));
+    changed_.erase(path);
+    changed_.erase(changed_.lower_bound(lo), changed_.lower_bound(hi));
 }
 
 bool StateSnapshot::apply(const Effect& e) {
@@ -151,10 +170,12 @@ bool StateSnapshot::apply(const Effect& e) {
     const std::string& path = e.target;
     // Effects on the application (scene loads, frame rate, settings, ads) have no object.
     if (path.empty() && k != EffectKind::SceneLoad && k != EffectKind::AppFrameRate && k != EffectKind::AppQuit && !is_ad(k)) return true;
-    // Sets a field and tells whether it changed.
-    auto set = [](auto& field, auto value) {
+    // Sets a member of the object and tells whether it changed; what changed goes in the
+    // next delta.
+    auto set = [this, &path](auto& field, auto value, std::uint32_t changed) {
         if (field == value) return false;
         field = std::move(value);
+        mark(path, changed);
         return true;
     };
 
@@ -164,7 +185,7 @@ bool StateSnapshot::apply(const Effect& e) {
         case EffectKind::Show:
         case EffectKind::Hide: {
             const bool was = active(path);
-            if (!set(at(path).shown, k == EffectKind::Show)) return false;
+            if (!set(at(path).shown, k == EffectKind::Show, kShown)) return false;
             if (was && !active(path)) left_active(path);
             return true;
         }
@@ -172,104 +193,125 @@ bool StateSnapshot::apply(const Effect& e) {
             ObjectState& st = at(path);
             st = ObjectState{};
             st.created = true;
+            mark(path, kCreated);
+            bloom_changed_ = true;
             return true;
         }
-        case EffectKind::Destroy: erase_subtree(path); return true;
+        case EffectKind::Destroy:
+            erase_subtree(path);
+            gone_.push_back(path);
+            bloom_changed_ = true;
+            return true;
         case EffectKind::Anim: {  // the same state again restarts its motion
             ObjectState& st = at(path);
             st.anim = e.text("state");
             st.anim_since = e.time;
+            mark(path, kAnim);
             return true;
         }
         case EffectKind::SoundPlay: {
             ObjectState& st = at(path);
-            st.has_sound = true;
-            const bool clip = set(st.clip, e.text("clip"));
+            set(st.has_sound, true, kSound);
+            const bool clip = set(st.clip, e.text("clip"), kClip);
             if (!active(path)) return clip;  // a source on an inactive object records the call but does not sound
             st.sounding = true;
             st.sound_since = e.time;
+            mark(path, kSounding);
             return true;
         }
         case EffectKind::SoundStop: {
             ObjectState& st = at(path);
-            const bool had = set(st.has_sound, true);
-            return set(st.sounding, false) || had;
+            const bool had = set(st.has_sound, true, kSound);
+            return set(st.sounding, false, kSounding) || had;
         }
         case EffectKind::SoundClip: {
             ObjectState& st = at(path);
-            const bool had = set(st.has_sound, true);
-            const bool clip = set(st.clip, e.text("clip"));
-            return set(st.sounding, false) || clip || had;
+            const bool had = set(st.has_sound, true, kSound);
+            const bool clip = set(st.clip, e.text("clip"), kClip);
+            return set(st.sounding, false, kSounding) || clip || had;
         }
-        case EffectKind::SoundVolume: return set(at(path).volume, number(e, "volume", 1));
-        case EffectKind::SoundPitch: return set(at(path).pitch, number(e, "pitch", 1));
-        case EffectKind::SoundBlend: return set(at(path).blend, number(e, "blend", 0));
+        case EffectKind::SoundVolume: return set(at(path).volume, number(e, "volume", 1), kVolume);
+        case EffectKind::SoundPitch: return set(at(path).pitch, number(e, "pitch", 1), kPitch);
+        case EffectKind::SoundBlend: return set(at(path).blend, number(e, "blend", 0), kBlend);
         case EffectKind::Sprite: {
             const Value* v = e.get("sprite");
-            return set(at(path).sprite, v ? *v : Value());
+            return set(at(path).sprite, v ? *v : Value(), kSprite);
         }
         case EffectKind::Tint: {
             ObjectState& st = at(path);
-            const bool had = set(st.has_image, true);
+            const bool had = set(st.has_image, true, kImage);
             const Value* v = e.get("color");
-            return (v && set(st.color, *v)) || had;
+            return (v && set(st.color, *v, kColor)) || had;
         }
-        case EffectKind::ImageCatches: return set(at(path).catches, flag(e, "catches", true));
-        case EffectKind::Text: return set(at(path).text, std::optional<std::string>(e.text("text")));
+        case EffectKind::ImageCatches: return set(at(path).catches, flag(e, "catches", true), kCatches);
+        case EffectKind::Text: return set(at(path).text, std::optional<std::string>(e.text("text")), kText);
         case EffectKind::ButtonEnabled:
         case EffectKind::ButtonInteractable: {
             ObjectState& st = at(path);
-            const bool had = set(st.has_button, true);
-            if (k == EffectKind::ButtonEnabled) return set(st.enabled, flag(e, "enabled", true)) || had;
-            return set(st.interactable, flag(e, "interactable", true)) || had;
+            const bool had = set(st.has_button, true, kButton);
+            if (k == EffectKind::ButtonEnabled) return set(st.enabled, flag(e, "enabled", true), kEnabled) || had;
+            return set(st.interactable, flag(e, "interactable", true), kInteractable) || had;
         }
         case EffectKind::ParticlePlay: {  // a play again bursts again
             ObjectState& st = at(path);
-            st.has_particles = true;
+            set(st.has_particles, true, kParticles);
             st.emitting = active(path);
             st.particles_since = e.time;
+            mark(path, kEmitting);
             return true;
         }
         case EffectKind::ParticleStop: {
             ObjectState& st = at(path);
-            const bool had = set(st.has_particles, true);
-            return set(st.emitting, false) || had;
+            const bool had = set(st.has_particles, true, kParticles);
+            return set(st.emitting, false, kEmitting) || had;
         }
-        case EffectKind::ParticleLifetime: return set(at(path).lifetime, number(e, "lifetime", 5));
-        case EffectKind::ParticleSpeed: return set(at(path).speed, number(e, "speed", 1));
+        case EffectKind::ParticleLifetime: return set(at(path).lifetime, number(e, "lifetime", 5), kLifetime);
+        case EffectKind::ParticleSpeed: return set(at(path).speed, number(e, "speed", 1), kSpeed);
         case EffectKind::Lightning: {
             ObjectState& st = at(path);
             bool changed = false;
-            if (const Value* v = e.get("main")) changed = set(st.lightning_main, *v);
-            if (const Value* v = e.get("glow")) changed = set(st.lightning_glow, *v) || changed;
+            if (const Value* v = e.get("main")) changed = set(st.lightning_main, *v, kLightning);
+            if (const Value* v = e.get("glow")) changed = set(st.lightning_glow, *v, kLightning) || changed;
             return changed;
         }
         case EffectKind::Bloom: {
             ObjectState& st = at(path);
-            const bool volume = set(st.has_volume, true);
-            const bool had = set(st.has_bloom, true) || volume;
-            return set(st.bloom, flag(e, "enabled", false)) || had;
+            const bool volume = set(st.has_volume, true, kBloom);
+            const bool had = set(st.has_bloom, true, 0) || volume;
+            const bool changed = set(st.bloom, flag(e, "enabled", false), kBloom) || had;
+            bloom_changed_ = bloom_changed_ || changed;
+            return changed;
         }
-        case EffectKind::Slider: return set(at(path).slider, std::optional<double>(number(e, "value", 0)));
+        case EffectKind::Slider: return set(at(path).slider, std::optional<double>(number(e, "value", 0)), kSlider);
         case EffectKind::Sort: {
             const Value* v = e.get("order");
-            return v && v->is_int() && set(at(path).order, std::optional<std::int64_t>(v->as_int()));
+            return v && v->is_int() && set(at(path).order, std::optional<std::int64_t>(v->as_int()), kOrder);
         }
         case EffectKind::Scale: {
             const Value* v = e.get("scale");
-            return v && set(at(path).scale, *v);
+            return v && set(at(path).scale, *v, kScale);
         }
         case EffectKind::Transform: return false;  // the page lays objects out from the scene file
-        case EffectKind::AppFrameRate: return set(frame_rate_, static_cast<int>(number(e, "fps", -1)));
-        case EffectKind::AppQuit: return set(quit_, true);
+        case EffectKind::AppFrameRate: {
+            const bool changed = frame_rate_ != static_cast<int>(number(e, "fps", -1));
+            frame_rate_ = static_cast<int>(number(e, "fps", -1));
+            frame_rate_changed_ = frame_rate_changed_ || changed;
+            return changed;
+        }
+        case EffectKind::AppQuit:
+            if (quit_) return false;
+            quit_ = quit_changed_ = true;
+            return true;
         case EffectKind::AdDisplayed:
             ad_ = e.text("unit");
             ad_since_ = e.time;
+            ad_changed_ = true;
             return true;
         case EffectKind::AdClosed:
         case EffectKind::AdDestroy:
             if (!ad_ || *ad_ != e.text("unit")) return false;
             ad_.reset();
+            ad_changed_ = true;
             return true;
         // Rows of the log, settings the page keeps, and the advertisement's steps that put
         // nothing on screen: each is worth its own row.
@@ -292,46 +334,160 @@ bool StateSnapshot::apply(const Effect& e) {
     return true;
 }
 
+// The members of `st` that `changed` names and that the state shows for it: an image's
+// tint and catching, a source's sound and so on only once the object is known to have one.
+ObjectDelta StateSnapshot::describe(const std::string& path, const ObjectState& st, std::uint32_t changed, bool whole) const {
+    ObjectDelta d;
+    d.path = path;
+    if (changed & kCreated) {
+        d.created = whole = true;
+        changed = kAll;
+    }
+    if (whole) changed = kAll;
+    if (changed & kShown) d.shown = st.shown;
+    // A sprite renderer's sprite set to none is news to a page that drew one.
+    if ((changed & kSprite) && (st.has_image || !st.sprite.is_null() || !whole)) d.sprite = st.sprite;
+    if (st.has_image) {
+        if (changed & kColor) d.color = st.color.is_null() ? color_value(Color{}) : st.color;
+        if (changed & kCatches) d.catches = st.catches;
+    }
+    if ((changed & kText) && st.text) d.text = *st.text;
+    if (st.has_button) {
+        if (changed & kEnabled) d.enabled = st.enabled;
+        if (changed & kInteractable) d.interactable = st.interactable;
+    }
+    if ((changed & kAnim) && st.anim) d.anim = AnimDelta{*st.anim, st.anim_since};
+    if (st.has_sound && (changed & kSound)) {
+        SoundDelta& s = d.sound.emplace();
+        if (changed & kClip) s.clip = st.clip;
+        if (changed & kVolume) s.volume = st.volume;
+        if (changed & kPitch) s.pitch = st.pitch;
+        if (changed & kBlend) s.blend = st.blend;
+        if (changed & kLoop) s.loop = st.loop;
+        if (changed & kSounding) {
+            s.playing = st.sounding;
+            s.since = st.sound_since;
+        }
+    }
+    if (st.has_particles && (changed & kParticles)) {
+        ParticlesDelta& p = d.particles.emplace();
+        if (changed & kEmitting) {
+            p.playing = st.emitting;
+            p.since = st.particles_since;
+        }
+        if (changed & kLifetime) p.lifetime = st.lifetime;
+        if (changed & kSpeed) p.speed = st.speed;
+    }
+    if ((changed & kLightning) && !st.lightning_main.is_null()) d.lightning = LightningDelta{st.lightning_main, st.lightning_glow};
+    if ((changed & kBloom) && st.has_volume) d.bloom = st.bloom;
+    if ((changed & kSlider) && st.slider) d.slider = *st.slider;
+    if ((changed & kOrder) && st.order) d.order = *st.order;
+    if ((changed & kScale) && !st.scale.is_null()) d.scale = st.scale;
+    return d;
+}
+
+Value ObjectDelta::to_value() const {
+    ValueMap m;
+    if (shown) m.emplace_back("shown", *shown);
+    if (created) m.emplace_back("created", true);
+    if (sprite) m.emplace_back("sprite", *sprite);
+    if (color) m.emplace_back("color", *color);
+    if (catches) m.emplace_back("catches", *catches);
+    if (text) m.emplace_back("text", *text);
+    if (enabled) m.emplace_back("enabled", *enabled);
+    if (interactable) m.emplace_back("interactable", *interactable);
+    if (anim) m.emplace_back("anim", ValueMap{{"state", anim->state}, {"since", anim->since}});
+    if (sound) {
+        ValueMap s;
+        if (sound->clip) s.emplace_back("clip", *sound->clip);
+        if (sound->playing) {
+            s.emplace_back("playing", *sound->playing);
+            s.emplace_back("since", sound->since);
+        }
+        if (sound->volume) s.emplace_back("volume", *sound->volume);
+        if (sound->pitch) s.emplace_back("pitch", *sound->pitch);
+        if (sound->blend) s.emplace_back("blend", *sound->blend);
+        if (sound->loop) s.emplace_back("loop", *sound->loop);
+        m.emplace_back("sound", std::move(s));
+    }
+    if (particles) {
+        ValueMap p;
+        if (particles->playing) {
+            p.emplace_back("playing", *particles->playing);
+            p.emplace_back("since", particles->since);
+        }
+        if (particles->lifetime) p.emplace_back("lifetime", *particles->lifetime);
+        if (particles->speed) p.emplace_back("speed", *particles->speed);
+        m.emplace_back("particles", std::move(p));
+    }
+    if (lightning) m.emplace_back("lightning", ValueMap{{"main", lightning->main}, {"glow", lightning->glow}});
+    if (bloom) m.emplace_back("bloom", *bloom);
+    if (slider) m.emplace_back("slider", *slider);
+    if (order) m.emplace_back("order", *order);
+    if (scale) m.emplace_back("scale", *scale);
+    return m;
+}
+
+bool ObjectDelta::empty() const {
+    return !created && !shown && !sprite && !color && !catches && !text && !enabled && !interactable && !anim && !sound && !particles &&
+           !lightning && !bloom && !slider && !order && !scale;
+}
+
+bool FrameDelta::empty() const { return gone.empty() && objects.empty() && !ad_changed && !bloom && !frame_rate && !quit; }
+
+std::string FrameDelta::to_json() const {
+    ValueMap m{{"from", static_cast<std::int64_t>(from)}, {"seq", static_cast<std::int64_t>(seq)}, {"t", time}, {"frame", frame}};
+    if (!gone.empty()) m.emplace_back("gone", ValueList(gone.begin(), gone.end()));
+    if (!objects.empty()) {
+        ValueMap o;
+        o.reserve(objects.size());
+        for (const auto& d : objects) o.emplace_back(d.path, d.to_value());
+        m.emplace_back("objects", std::move(o));
+    }
+    if (ad_changed) m.emplace_back("ad", ad ? Value(ValueMap{{"unit", ad->unit}, {"since", ad->since}}) : Value());
+    if (bloom) m.emplace_back("bloom", *bloom);
+    if (frame_rate) m.emplace_back("frameRate", *frame_rate);
+    if (quit) m.emplace_back("quit", true);
+    return Value(std::move(m)).to_json();
+}
+
+FrameDelta StateSnapshot::take_delta(double time, std::int64_t frame) {
+    FrameDelta d;
+    d.from = delta_from_;
+    d.seq = sequence_;
+    d.time = time;
+    d.frame = frame;
+    d.gone = std::move(gone_);
+    gone_.clear();
+    d.objects.reserve(changed_.size());
+    for (const auto& [path, changed] : changed_) {
+        const ObjectState* st = find(path);
+        if (!st) continue;
+        ObjectDelta o = describe(path, *st, changed);
+        if (o.empty()) continue;  // a member the state does not show for this object
+        d.objects.push_back(std::move(o));
+    }
+    changed_.clear();
+    if (ad_changed_ && ad_) d.ad = AdOnScreen{*ad_, ad_since_};
+    d.ad_changed = ad_changed_;
+    if (bloom_changed_ && bloom_on() != bloom_sent_) d.bloom = bloom_sent_ = !bloom_sent_;
+    if (frame_rate_changed_) d.frame_rate = frame_rate_;
+    d.quit = quit_changed_;
+    ad_changed_ = bloom_changed_ = frame_rate_changed_ = quit_changed_ = false;
+    if (!d.empty()) delta_from_ = sequence_ + 1;
+    return d;
+}
+
 Value StateSnapshot::to_value(double now) const {
     ValueMap objects;
     objects.reserve(objects_.size());
     for (const auto& [path, st] : objects_) {
-        ValueMap m{{"shown", st.shown}};
-        if (st.created) m.emplace_back("created", true);
-        if (st.has_image || !st.sprite.is_null()) {
-            m.emplace_back("sprite", st.sprite);
-            if (st.has_image) {
-                m.emplace_back("color", st.color.is_null() ? color_value(Color{}) : st.color);
-                m.emplace_back("catches", st.catches);
-            }
-        }
-        if (st.text) m.emplace_back("text", *st.text);
-        if (st.has_button) {
-            m.emplace_back("enabled", st.enabled);
-            m.emplace_back("interactable", st.interactable);
-        }
-        if (st.anim) m.emplace_back("anim", ValueMap{{"state", *st.anim}, {"since", st.anim_since}});
-        if (st.has_sound) {
-            m.emplace_back("sound", ValueMap{{"clip", st.clip},
-                                            {"playing", sounding(path, now)},
-                                            {"since", st.sound_since},
-                                            {"volume", st.volume},
-                                            {"pitch", st.pitch},
-                                            {"blend", st.blend},
-                                            {"loop", st.loop}});
-        }
-        if (st.has_particles) {
-            m.emplace_back("particles", ValueMap{{"playing", st.emitting && active(path)},
-                                                {"since", st.particles_since},
-                                                {"lifetime", st.lifetime},
-                                                {"speed", st.speed}});
-        }
-        if (!st.lightning_main.is_null()) m.emplace_back("lightning", ValueMap{{"main", st.lightning_main}, {"glow", st.lightning_glow}});
-        if (st.has_volume) m.emplace_back("bloom", st.bloom);
-        if (st.slider) m.emplace_back("slider", *st.slider);
-        if (st.order) m.emplace_back("order", *st.order);
-        if (!st.scale.is_null()) m.emplace_back("scale", st.scale);
-        objects.emplace_back(path, std::move(m));
+        ObjectDelta whole = describe(path, st, kAll, true);
+        whole.created = st.created;
+        // Whether it sounds or bursts now, rather than since its last start.
+        if (whole.sound) whole.sound->playing = sounding(path, now);
+        if (whole.particles) whole.particles->playing = st.emitting && active(path);
+        objects.emplace_back(path, whole.to_value());
     }
     return ValueMap{{"scene", scene_},
                     {"seq", static_cast<std::int64_t>(sequence_)},
@@ -339,6 +495,7 @@ Value StateSnapshot::to_value(double now) const {
                     {"frameRate", frame_rate_},
                     {"quit", quit_},
                     {"ad", ad_ ? Value(ValueMap{{"unit", *ad_}, {"since", ad_since_}}) : Value()},
+                    {"bloom", bloom_on()},
                     {"objects", std::move(objects)}};
 }
 
@@ -353,6 +510,8 @@ LiveState::LiveState(Engine& engine) : engine_(engine) {
         }
     });
 }
+
+FrameDelta LiveState::take_delta() { return state_.take_delta(engine_.time(), engine_.frame()); }
 
 LiveState::~LiveState() { engine_.trace().unsubscribe(sink_); }
 

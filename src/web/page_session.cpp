@@ -67,6 +67,7 @@ std::string PageSession::open() {
     if (!loaded.ok()) return loaded.error();
     engine_.replace_scene(std::move(loaded.scene));
     messages_.clear();  // the snapshot carries the first scene
+    state_.take_delta(engine_.time(), engine_.frame());
     return {};
 }
 
@@ -83,11 +84,17 @@ void PageSession::send(std::deque<app::EffectRows::Message> messages) {
     for (auto& m : messages) push(m.event, std::move(m.data));
 }
 
+void PageSession::push_delta() {
+    const app::FrameDelta d = state_.take_delta(engine_.time(), engine_.frame());
+    if (!d.empty()) push("delta", d.to_json());
+}
+
 void PageSession::on_effect(const Effect& e) {
     picture_.effect(e);
     bool changed = true;
     if (e.kind == EffectKind::SceneLoad) {
         send(history_.flush());
+        push_delta();  // what the frame did to the scene that goes
         scene_json_ = app::describe_scene(engine_, speech_url).to_json();
         state_ = app::StateSnapshot::seed(engine_);
         sliders_.clear();
@@ -225,6 +232,7 @@ std::string PageSession::step() {
     for (auto& t : inputs_) engine_.queue_input(at, [this, t] { deliver(t); });
     inputs_.clear();
     engine_.step();
+    push_delta();
     if (!settings_written_.empty()) {
         const SettingsStore& store = engine_.settings();
         constexpr std::int64_t kNotInt = std::numeric_limits<std::int64_t>::min();

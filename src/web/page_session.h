@@ -1,8 +1,9 @@
 #pragma once
 // The engine in the page: the scenes of a build list run frame by frame as the page asks,
 // and every frame's effects come out as the messages of `toysim serve`'s event stream
-// (docs/serve-api.md: snapshot, scene, effect, input), so the page follows a local engine
-// exactly as it follows a served one. The page owns the clock; the session owns nothing
+// (docs/serve-api.md: snapshot, scene, effect, fold, input, and the frame's delta, which
+// is what the page draws from), so the page follows a local engine exactly as it follows
+// a served one. The page owns the clock; the session owns nothing
 // but the engine and what the stream's messages are made from.
 #include <cstdint>
 #include <deque>
@@ -73,6 +74,7 @@ private:
     };
 
     void on_effect(const Effect& e);
+    void push_delta();
     void deliver(const Pending& t);
     void note_input(const std::string& what, const std::string& target);
     void push(const char* event, std::string data);

@@ -1,5 +1,6 @@
 // toysim serve over HTTP: what it refuses (bad touches, paths out of the page folder,
 // other sites, too many streams), the event stream's snapshot, and spoken lines.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -195,8 +196,19 @@ TEST_F(ServeApi, AStreamStartsWithTheCurrentStateAndNumbersItsEffects) {
 
     ASSERT_EQ(touch(R"({"kind": "click", "path": "Canvas/Go"})")->status, 202);
     ASSERT_TRUE(stream.wait([](const auto& ev) {
-        return std::count_if(ev.begin(), ev.end(), [](const auto& e) { return e.name == "effect"; }) >= 2;
+        return std::count_if(ev.begin(), ev.end(), [](const auto& e) { return e.name == "delta"; }) >= 1;
     }));
+    // The click's delta follows its effects and starts what they started, from the
+    // snapshot on: the sound, and the motion of a state played while hidden.
+    const auto events = stream.events();
+    const auto delta = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.name == "delta"; });
+    ASSERT_TRUE(std::any_of(events.begin(), delta, [](const auto& e) { return e.name == "effect"; }));
+    auto d = parse_json(delta->data);
+    ASSERT_TRUE(d);
+    EXPECT_LE(d->find("from")->as_int(), seq + 1);
+    EXPECT_GT(d->find("seq")->as_int(), seq);
+    EXPECT_EQ(d->find("objects")->find("Canvas/Beep")->find("sound")->find("playing")->as_bool(), true);
+    EXPECT_EQ(d->find("objects")->find("Canvas/Lamp")->find("anim")->find("state")->as_string(), "On");
     std::int64_t expect = seq + 1;
     bool saw_input = false;
     for (const auto& e : stream.events()) {

@@ -1,9 +1,11 @@
 // The state a page is shown when it joins: folded from the trace, it must agree with
 // what the engine holds, through hiding parents, clips ending, objects made and
-// destroyed at run time, and the advertisement on screen.
+// destroyed at run time, and the advertisement on screen. The deltas a following page
+// draws from hold what each frame changed, and bring a joined page's state along with it.
 #include "app/state_snapshot.h"
 
 #include "platform/button.h"
+#include "platform/json_value.h"
 #include "platform/image.h"
 #include "platform/particle_emitter.h"
 #include "platform/post_process_volume.h"
@@ -16,6 +18,60 @@ namespace ts::testing {
 namespace {
 
 using app::LiveState;
+
+// The page's store of the state: a delta's members replace the object's, the members of a
+// nested one (sound, particles) one by one; a made object replaces what was at its path,
+// and what is gone goes with everything under it.
+void merge(Value& state, const Value& delta) {
+    ValueMap& objects = std::get<ValueMap>(std::get<ValueMap>(state.v).back().second.v);  // "objects" comes last
+    auto slot = [](ValueMap& m, const std::string& key) -> Value& {
+        for (auto& [k, v] : m)
+            if (k == key) return v;
+        return m.emplace_back(key, ValueMap{}).second;
+    };
+    if (const Value* gone = delta.find("gone"))
+        for (const auto& g : gone->as_list())
+            std::erase_if(objects, [&](const auto& o) { return o.first == g.as_string() || o.first.starts_with(g.as_string() + "/"); });
+    if (const Value* changed = delta.find("objects")) {
+        for (const auto& [path, o] : changed->as_map()) {
+            Value& st = slot(objects, path);
+            if (o.find("created")) {
+                st = o;
+                continue;
+            }
+            for (const auto& [key, v] : o.as_map()) {
+                Value& member = slot(std::get<ValueMap>(st.v), key);
+                if (!v.is_map() || !member.is_map()) {
+                    member = v;
+                    continue;
+                }
+                for (const auto& [k, x] : v.as_map()) slot(std::get<ValueMap>(member.v), k) = x;
+            }
+        }
+    }
+    for (const char* key : {"ad", "bloom", "frameRate", "quit"})
+        if (const Value* v = delta.find(key)) slot(std::get<ValueMap>(state.v), key) = *v;
+}
+
+// The state's objects by path, members in a fixed order: what a page can tell apart.
+std::map<std::string, std::string> by_path(const Value& state) {
+    std::map<std::string, std::string> out;
+    for (const auto& [path, o] : state.find("objects")->as_map()) {
+        std::map<std::string, std::string> members;
+        for (const auto& [k, v] : o.as_map()) {
+            if (!v.is_map()) {
+                members[k] = v.to_json();
+                continue;
+            }
+            std::map<std::string, std::string> inner;
+            for (const auto& [ik, iv] : v.as_map()) inner[ik] = iv.to_json();
+            for (const auto& [ik, iv] : inner) members[k] += ik + "=" + iv + " ";
+        }
+        for (const auto& [k, v] : members) out[path] += k + ":" + v + " ";
+    }
+    for (const char* key : {"ad", "bloom", "frameRate", "quit"}) out[std::string("@") + key] = state.find(key)->to_json();
+    return out;
+}
 
 const Value& member(const Value& v, std::string_view path, std::string_view key) {
     static const Value none;
@@ -126,6 +182,93 @@ TEST_F(Snapshot, TheAdvertisementOnScreenUntilItCloses) {
     EXPECT_TRUE(live.state().to_value(2).find("ad")->is_null());
 }
 
+class Delta : public SceneTest {};
+
+TEST_F(Delta, HoldsWhatTheFrameChangedUnderTheRulesOfTheActiveHierarchy) {
+    Clip& c = clip("Hum", 10);
+    auto& voice = add<SoundSource>("Canvas/Panel/Voice");
+    voice.clip.reset(&c);
+    auto& sparks = add<ParticleEmitter>("Canvas/Panel/Sparks");
+    auto& label = add<Text>("Canvas/Panel/Label");
+    auto& off = add<SoundSource>("Canvas/Off/Voice");
+    hidden("Canvas/Off");
+    LiveState live(engine);
+    start();
+    EXPECT_TRUE(live.take_delta().empty());  // the seed is the state as it loaded
+    frames(1);
+    voice.play();
+    sparks.play();
+    off.clip.reset(&c);
+    off.play();  // inactive: takes the clip, does not sound
+    label.set_text("x 1");
+    EXPECT_EQ(live.take_delta().to_json(),
+              R"({"from":1,"seq":4,"t":0,"frame":0,"objects":{)"
+              R"("Canvas/Off/Voice":{"sound":{"clip":"Hum"}},)"
+              R"("Canvas/Panel/Label":{"text":"x 1"},)"
+              R"("Canvas/Panel/Sparks":{"particles":{"playing":true,"since":0}},)"
+              R"("Canvas/Panel/Voice":{"sound":{"playing":true,"since":0}}}})");
+
+    // Calls that change nothing shown make no delta; the next one covers them.
+    label.set_text("x 1");
+    find("Canvas/Off")->hide();
+    EXPECT_TRUE(live.take_delta().empty());
+
+    frames(1);
+    voice.play();  // again: starts again
+    find("Canvas/Panel")->hide();
+    EXPECT_EQ(live.take_delta().to_json(),
+              R"({"from":5,"seq":8,"t":0.00833333333,"frame":1,"objects":{)"
+              R"("Canvas/Panel":{"shown":false},)"
+              R"("Canvas/Panel/Sparks":{"particles":{"playing":false,"since":0}},)"
+              R"("Canvas/Panel/Voice":{"sound":{"playing":false,"since":0.00833333333}}}})");
+    find("Canvas/Panel")->show();  // nothing resumes
+    voice.play();
+    voice.stop();  // started and stopped in one frame: it ends stopped
+    EXPECT_EQ(live.take_delta().to_json(),
+              R"({"from":9,"seq":11,"t":0.00833333333,"frame":1,"objects":{)"
+              R"("Canvas/Panel":{"shown":true},)"
+              R"("Canvas/Panel/Voice":{"sound":{"playing":false,"since":0.00833333333}}}})");
+}
+
+TEST_F(Delta, ObjectsMadeAndGoneTheAdvertisementBloomAndQuit) {
+    obj("Canvas");
+    auto& volume = add<PostProcessVolume>("Canvas/Volume");
+    LiveState live(engine);
+    start();
+    Object& made = engine.create_object("Boom", find("Canvas"));
+    made.add_component<Text>().set_text("boom");
+    engine.create_object("Gone", find("Canvas"));
+    engine.destroy(*find("Canvas/Gone"));
+    volume.find_bloom().set_active(true);
+    engine.step();
+    // A made object comes whole; one made and gone in the frame only as gone.
+    EXPECT_EQ(live.take_delta().to_json(),
+              R"({"from":1,"seq":5,"t":0,"frame":0,"gone":["Canvas/Gone"],"objects":{)"
+              R"("Canvas/Boom":{"shown":true,"created":true,"text":"boom"},)"
+              R"("Canvas/Volume":{"bloom":true}},"bloom":true})");
+
+    engine.destroy(made);
+    volume.find_bloom().set_active(false);
+    InterstitialAd& ad = engine.ads().create_interstitial("unit-1");
+    ad.loaded.connect([&ad](const AdInfo&) { ad.show(); });
+    ad.load();
+    engine.step();
+    run_until(2);
+    const std::string on_screen = live.take_delta().to_json();
+    EXPECT_NE(on_screen.find(R"("gone":["Canvas/Boom"])"), std::string::npos) << on_screen;
+    EXPECT_NE(on_screen.find(R"("objects":{"Canvas/Volume":{"bloom":false}})"), std::string::npos) << on_screen;
+    EXPECT_NE(on_screen.find(R"("ad":{"unit":"unit-1","since":)"), std::string::npos) << on_screen;
+    EXPECT_NE(on_screen.find(R"("bloom":false})"), std::string::npos) << on_screen;
+
+    engine.ads().close_shown();
+    engine.quit();
+    const app::FrameDelta closed = live.take_delta();
+    EXPECT_TRUE(closed.ad_changed);
+    EXPECT_FALSE(closed.ad);
+    EXPECT_TRUE(closed.quit);
+    EXPECT_NE(closed.to_json().find(R"("ad":null,"quit":true})"), std::string::npos) << closed.to_json();
+}
+
 // Shows, hides, retints, retexts, re-enables and plays things at random, on a timer.
 class Shuffler : public Component {
     TS_COMPONENT(Shuffler)
@@ -147,7 +290,7 @@ Sequence Shuffler::Shuffle() {
     Random& r = engine().random();
     for (int step = 0; step < 400; ++step) {
         Object& o = *Things[static_cast<std::size_t>(r.range(static_cast<int>(Things.size())))];
-        switch (r.range(8)) {
+        switch (r.range(10)) {
             case 0: o.set_shown(!o.shown()); break;
             case 1:
                 if (auto* i = o.find_component<Image>()) i->set_color(Color{r.range(0.f, 1.f), 0.5f, 0.25f, 1});
@@ -166,6 +309,12 @@ Sequence Shuffler::Shuffle() {
                 break;
             case 6:
                 if (auto* s = o.find_component<Slider>()) s->set_value(r.range(0.f, 1.f));
+                break;
+            case 7:
+                if (auto* b = o.find_component<Button>()) b->set_interactable(r.range(2) == 0);
+                break;
+            case 8:
+                if (auto* s = o.find_component<SoundSource>()) s->set_volume(r.range(0.f, 1.f));
                 break;
             default:
                 if (auto* p = o.find_component<ParticleEmitter>()) r.range(2) ? p->play() : p->stop();
@@ -209,6 +358,57 @@ TEST_F(Snapshot, TheFoldAgreesWithTheEngineThroughoutARandomRun) {
         }
     }
     EXPECT_GT(effects().size(), 300u);
+}
+
+}  // namespace
+}  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+// A page that joined at the start and one that joined in the middle, each applying every
+// frame's delta to the state it joined with, hold the state as it is, all through a
+// random run (a long clip, so that no sound ends by itself meanwhile).
+TEST_F(Snapshot, DeltasBringAJoinedStateAlongThroughoutARandomRun) {
+    Clip& c = clip("Hum", 1000);
+    std::vector<Object*> things;
+    for (const char* p : {"Canvas/A", "Canvas/A/B", "Canvas/A/B/C", "Canvas/D", "Canvas/D/E"}) {
+        Object& o = obj(p);
+        o.add_component<Image>();
+        o.add_component<Text>();
+        o.add_component<Button>();
+        o.add_component<SoundSource>().clip.reset(&c);
+        o.add_component<Slider>();
+        o.add_component<ParticleEmitter>();
+        things.push_back(&o);
+    }
+    auto& shuffler = add<Shuffler>("Canvas/Director");
+    shuffler.Things = List<Ref<Object>>(std::vector<Ref<Object>>(things.begin(), things.end()));
+    LiveState live(engine);
+    start();
+    Value early = live.state().to_value(engine.time());
+    std::optional<Value> late;
+    call(shuffler, "Go");
+    std::size_t deltas = 0;
+    while (engine.time() < 8) {
+        engine.step();
+        const app::FrameDelta d = live.take_delta();
+        if (!d.empty()) {
+            ++deltas;
+            const Value v = *parse_json(d.to_json());
+            merge(early, v);
+            if (late) merge(*late, v);
+        }
+        if (!late && engine.time() >= 3) late = live.state().to_value(engine.time());
+        if (engine.frame() % 60 == 0) {
+            const auto truth = by_path(live.state().to_value(engine.time()));
+            ASSERT_EQ(by_path(early), truth) << "at " << engine.time();
+            if (late) {
+                ASSERT_EQ(by_path(*late), truth) << "at " << engine.time();
+            }
+        }
+    }
+    EXPECT_GT(deltas, 100u);
 }
 
 }  // namespace

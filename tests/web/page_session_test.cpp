@@ -129,6 +129,17 @@ TEST_F(PageSessionTest, ATouchGoesInTheNextFrameBeforeItsEffectsAndALoadSendsThe
         }
     }
     EXPECT_TRUE(loaded);
+    // The next delta covers the new scene's effects from its load on, and comes after
+    // them, last but for the settings.
+    std::vector<Message> next;
+    for (int i = 0; i < 240; ++i) {
+        next = run(*s, 1);
+        if (std::any_of(next.begin(), next.end(), [](const Message& m) { return m.event == "delta"; })) break;
+    }
+    const auto delta = std::find_if(next.rbegin(), next.rend(), [](const Message& m) { return m.event == "delta"; });
+    ASSERT_NE(delta, next.rend());
+    EXPECT_EQ(delta->data.find("from")->as_int(), scene_seq + 1);
+    EXPECT_TRUE(std::all_of(next.rbegin(), delta, [](const Message& m) { return m.event == "settings"; }));
     EXPECT_EQ(url.rfind("speech/", 0), 0u) << url;
     EXPECT_EQ(url.size(), std::string("speech/0123456789abcdef.wav").size()) << url;
 }

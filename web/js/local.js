@@ -170,17 +170,25 @@ export class LocalEngine {
     this.pending = 0;
     const messages = JSON.parse(this.call('toysim_page_step', 'string'));
     this.frames += 1;
+    // What the stage shows and sounds first, in order; then the timeline's rows, which
+    // change nothing on the stage.
     for (const [event, data] of messages) {
       switch (event) {
-        case 'effect': this.app.onEffect(data); break;
-        case 'fold': this.app.onFold(data); break;
+        case 'delta': this.app.onDelta(data); break;
         case 'scene': this.app.onScene(data); break;
-        case 'input': this.app.onInput(data); break;
         case 'settings':
           for (const [key, value] of Object.entries(data)) {
             try { localStorage.setItem(key, JSON.stringify(value)); } catch (e) { this.app.panel.note(`settings: ${e.message}`); }
           }
           break;
+        default: break;
+      }
+    }
+    for (const [event, data] of messages) {
+      switch (event) {
+        case 'effect': this.app.onEffect(data); break;
+        case 'fold': this.app.onFold(data); break;
+        case 'input': this.app.onInput(data); break;
         default: break;
       }
     }

@@ -1,6 +1,7 @@
 // The page: joins the server's event stream, or runs the engine itself (the static site,
-// js/local.js), draws the scene it describes, follows every effect, plays the sounds and
-// sends touches back. window.toysim exposes the parts for the browser tests.
+// js/local.js), draws the scene it describes, follows each frame's delta of its state,
+// plays the sounds and sends touches back; the effects themselves go to the timeline.
+// window.toysim exposes the parts for the browser tests.
 import { AudioLayer } from './audio.js';
 import { config } from './config.js';
 import { LocalEngine } from './local.js';
@@ -18,7 +19,8 @@ class App {
     this.panel = new Panel(document.getElementById('panel'), this);
     this.touch = new Touch(this.stage, this);
     this.model = null;
-    this.seq = 0;
+    this.seq = 0;     // the last effect the model holds
+    this.rowSeq = 0;  // the last effect the timeline holds
     this.clockT = 0;
     this.clockAt = performance.now();
     this.snapshots = 0;
@@ -85,6 +87,7 @@ class App {
     es.addEventListener('scene', e => this.onScene(JSON.parse(e.data)));
     es.addEventListener('effect', e => this.onEffect(JSON.parse(e.data)));
     es.addEventListener('fold', e => this.onFold(JSON.parse(e.data)));
+    es.addEventListener('delta', e => this.onDelta(JSON.parse(e.data)));
     es.addEventListener('input', e => this.onInput(JSON.parse(e.data)));
     es.addEventListener('tick', e => this.setClock(JSON.parse(e.data).time));
     es.addEventListener('error', () => {
@@ -156,6 +159,7 @@ class App {
     this.snapshots += 1;
     this.setClock(s.time);
     this.build = s.build;
+    this.rowSeq = s.seq;
     this.show(s.scene, s.state);
     this.panel.reset(s.history, s.log);
     this.resolveReady();
@@ -177,7 +181,7 @@ class App {
     const now = this.now();
     for (const [path, st] of this.model.objects) {
       if (st.anim) this.view.playMotion(path, now - st.anim.since);
-      if (st.sound?.playing && this.model.sounding(path, now)) this.startSound(path, now - st.sound.since);
+      if (st.sound?.playing) this.startSound(path, now - st.sound.since);
       if (st.particles?.playing) this.view.startParticles(path);
     }
     this.renderAd();
@@ -200,56 +204,13 @@ class App {
     if (clips.length) idle(next);
   }
 
+  // An effect that begins a row of the timeline; what it changed comes in the delta.
   onEffect(e) {
     this.effects.push(e);
     if (this.effects.length > 20000) this.effects.splice(0, 10000);
     this.setClock(e.t);
     this.panel.effect(e);
-    if (!this.model || e.seq <= this.seq) return;  // already in the snapshot
-    if (e.seq !== this.seq + 1) {
-      // A gap: start again from a fresh snapshot rather than show a wrong state.
-      this.panel.note(`missed effects ${this.seq + 1}..${e.seq - 1}; joining again`);
-      this.connect();
-      return;
-    }
-    this.seq = e.seq;
-    const c = this.model.apply(e);
-    if (!c) return;
-    const v = this.view;
-    switch (c.kind) {
-      case 'shown':
-        v.renderShown(c.path);
-        if (c.left) {
-          this.audio.stopUnder(c.path);
-          for (const p of this.model.subtree(c.path)) v.stopParticles(p);
-        }
-        break;
-      case 'create': v.ensure(c.path); v.renderAll(c.path); break;
-      case 'destroy': this.audio.stopUnder(c.path); v.remove(c.path); break;
-      case 'anim': v.playMotion(c.path, 0); break;
-      case 'sound.play': this.startSound(c.path, 0); break;
-      case 'sound.stop': this.audio.stop(c.path); break;
-      case 'sound.params': {
-        const s = this.model.get(c.path).sound;
-        this.audio.setVolume(c.path, s.volume);
-        this.audio.setPitch(c.path, s.pitch);
-        break;
-      }
-      case 'image': v.ensure(c.path); v.renderImage(c.path); break;
-      case 'text': v.ensure(c.path); v.renderText(c.path); break;
-      case 'button': v.renderButton(c.path); break;
-      case 'particles':
-        if (this.model.get(c.path).particles.playing) v.startParticles(c.path); else v.stopParticles(c.path);
-        break;
-      case 'lightning': v.renderLightning(c.path); break;
-      case 'bloom': v.renderBloom(); break;
-      case 'slider': v.renderSlider(c.path); break;
-      case 'order': v.renderOrder(c.path); break;
-      case 'scale': { const n = v.nodes.get(c.path); if (n) v.applyTransform(n); break; }
-      case 'ad': this.renderAd(); break;
-      case 'quit': this.quitScreen(true); break;
-      default: break;
-    }
+    if (this.model && e.seq > this.rowSeq) this.rowSeq = e.seq;
   }
 
   // Effects from..seq, each the same as the last row and changing nothing shown (or
@@ -257,14 +218,57 @@ class App {
   onFold(f) {
     this.setClock(f.t);
     if (!this.model) { this.panel.fold(f.seq - f.from + 1, f.t); return; }
-    if (f.seq <= this.seq) return;  // already in the snapshot
-    if (f.from > this.seq + 1) {
-      this.panel.note(`missed effects ${this.seq + 1}..${f.from - 1}; joining again`);
+    if (f.seq <= this.rowSeq) return;  // already in the snapshot
+    this.panel.fold(f.seq - Math.max(f.from, this.rowSeq + 1) + 1, f.t);
+    this.rowSeq = f.seq;
+  }
+
+  // What the effects from..seq changed (docs/serve-api.md): the model takes it, and the
+  // stage and the sounds follow what it names.
+  onDelta(d) {
+    this.setClock(d.t);
+    if (!this.model || d.seq <= this.seq) return;  // already in the snapshot
+    if (d.from > this.seq + 1) {
+      // A gap: start again from a fresh snapshot rather than show a wrong state.
+      this.panel.note(`missed effects ${this.seq + 1}..${d.from - 1}; joining again`);
       this.connect();
       return;
     }
-    this.panel.fold(f.seq - Math.max(f.from, this.seq + 1) + 1, f.t);
-    this.seq = f.seq;
+    this.seq = d.seq;
+    const m = this.model, v = this.view;
+    m.apply(d);
+    for (const p of d.gone || []) { this.audio.stopUnder(p); v.remove(p); }
+    for (const path in d.objects) {
+      const o = d.objects[path];
+      if (o.created) {
+        v.ensure(path);
+        v.renderAll(path);
+      } else {
+        if ('shown' in o) v.renderShown(path);
+        if ('sprite' in o || 'color' in o || 'catches' in o) { v.ensure(path); v.renderImage(path); }
+        if ('text' in o) { v.ensure(path); v.renderText(path); }
+        if ('enabled' in o || 'interactable' in o) v.renderButton(path);
+        if ('slider' in o) v.renderSlider(path);
+        if ('order' in o) v.renderOrder(path);
+        if ('lightning' in o) v.renderLightning(path);
+        if ('scale' in o) { const n = v.nodes.get(path); if (n) v.applyTransform(n); }
+      }
+      if (o.anim) v.playMotion(path, 0);
+      const s = o.sound;
+      if (s?.playing === true) this.startSound(path, 0);
+      else if (s?.playing === false) this.audio.stop(path);
+      else if (s && ('volume' in s || 'pitch' in s)) {
+        const now = m.get(path).sound;
+        this.audio.setVolume(path, now.volume);
+        this.audio.setPitch(path, now.pitch);
+      }
+      if (o.particles && 'playing' in o.particles) {
+        if (o.particles.playing) v.startParticles(path); else v.stopParticles(path);
+      }
+    }
+    if ('bloom' in d) v.renderBloom();
+    if ('ad' in d) this.renderAd();
+    if (d.quit) this.quitScreen(true);
   }
 
   onInput(i) {

@@ -85,20 +85,28 @@ function luminance(c) {
 const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
 
 // The estimate of fitFont knows no glyph widths: once drawn, a text that still runs out
-// of `box` is shrunk (down to `least`) until it fits. Nothing to measure while hidden.
-function shrinkToFit(el, box, least) {
+// of its box is shrunk (down to `least`) until it fits, in at most 8 steps. The texts
+// are measured together, each step of all of them after one layout.
+function shrinkAllToFit(items, least) {
   const range = document.createRange();
-  for (let i = 0; i < 8; i++) {
-    const b = box.getBoundingClientRect();
-    if (!b.width || !b.height) return false;
-    range.selectNodeContents(el);
-    const r = range.getBoundingClientRect();
-    if (r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5) return true;
-    const size = parseFloat(el.style.fontSize) || 0;
-    if (size <= least) return true;
-    el.style.fontSize = `${Math.max(least, size * 0.9)}px`;
+  let round = items;
+  for (let i = 0; i < 8 && round.length; i++) {
+    const next = [];
+    const fits = round.map(({ el, box }) => {
+      const b = box.getBoundingClientRect();
+      range.selectNodeContents(el);
+      const r = range.getBoundingClientRect();
+      return r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5;
+    });
+    round.forEach((item, k) => {
+      if (fits[k]) return;
+      const size = parseFloat(item.el.style.fontSize) || 0;
+      if (size <= least) return;
+      item.el.style.fontSize = `${Math.max(least, size * 0.9)}px`;
+      next.push(item);
+    });
+    round = next;
   }
-  return true;
 }
 
 export class View {
@@ -110,6 +118,30 @@ export class View {
     this.emitters = new Map();  // path -> interval id
     this.boltTimer = null;
     this.minFont = 12;  // stage units for 12 CSS px, set when the stage is scaled
+    // Texts to fit, by their box: a box is measured once the browser has laid it out
+    // (a resize observer's first report, in the frame being made, before it is painted),
+    // so that no change of the page waits for a layout of its own; a hidden one is
+    // measured when it shows.
+    this.unfitted = new Map();  // box -> {el, box}
+    this.fitter = new ResizeObserver(entries => {
+      const items = [];
+      for (const { target, contentRect } of entries) {
+        if (!contentRect.width || !contentRect.height) continue;  // hidden: when it shows
+        this.fitter.unobserve(target);
+        const item = this.unfitted.get(target);
+        this.unfitted.delete(target);
+        if (item?.el.isConnected) items.push(item);
+      }
+      shrinkAllToFit(items, this.minFont);
+    });
+  }
+
+  // Fits the label of node `n` or its text (`kind`), once it is laid out.
+  fitLater(n, kind) {
+    const el = kind === 'label' ? n.label : n.text, box = kind === 'label' ? n.shape : n.text;
+    if (this.unfitted.has(box)) return;
+    this.unfitted.set(box, { el, box });
+    this.fitter.observe(box);
   }
 
   // ---- building --------------------------------------------------------------------
@@ -133,6 +165,8 @@ export class View {
     this.emitters.clear();
     this.bolts.clear();
     this.nodes.clear();
+    this.fitter.disconnect();
+    this.unfitted.clear();
     this.stage.replaceChildren();
     this.stage.classList.remove('bloom');
   }
@@ -201,6 +235,8 @@ export class View {
       if (p !== path && !p.startsWith(path + '/')) continue;
       this.stopParticles(p);
       this.bolts.delete(p);
+      const n = this.nodes.get(p);
+      for (const box of [n.shape, n.text]) { this.fitter.unobserve(box); this.unfitted.delete(box); }
       if (p === path) this.nodes.get(p).el.remove();
       this.nodes.delete(p);
     }
@@ -240,14 +276,6 @@ export class View {
     const n = this.nodes.get(path);
     if (!n) return;
     n.el.hidden = this.model.get(path)?.shown === false;
-    // Texts drawn while hidden could not be measured: fitted now that they show.
-    if (n.el.hidden) return;
-    for (const p of this.model.subtree(path)) {
-      const m = this.nodes.get(p);
-      if (!m || !(m.labelPending || m.textPending)) continue;
-      if (m.labelPending) m.labelPending = !shrinkToFit(m.label, m.shape, this.minFont);
-      if (m.textPending) m.textPending = !m.text.hidden && !shrinkToFit(m.text, m.text, this.minFont);
-    }
   }
 
   renderImage(path) {
@@ -289,7 +317,7 @@ export class View {
     // White on a light fill is unreadable: such a label is drawn dark (contrast >= 4.5:1).
     n.label.classList.toggle('on-light', contrast(luminance(color), 1) < 4.5);
     n.label.style.fontSize = `${fitFont(label, w, h, Math.min(m * 0.32, 72), this.minFont)}px`;
-    n.labelPending = !!label && !shrinkToFit(n.label, n.shape, this.minFont);
+    if (label) this.fitLater(n, 'label');
     this.renderPicture(n, sprite, st.color);
   }
 
@@ -335,7 +363,7 @@ export class View {
     if (!has) return;
     n.text.textContent = st.text;
     n.text.style.fontSize = `${fitFont(String(st.text), n.layout.w, n.layout.h, Math.min(n.layout.h * 0.45, 96), this.minFont)}px`;
-    n.textPending = !shrinkToFit(n.text, n.text, this.minFont);
+    this.fitLater(n, 'text');
   }
 
   renderButton(path) {
@@ -374,7 +402,13 @@ export class View {
     n.el.style.transform = `rotate(${l.rotation}deg) scale(${l.scale * sx}, ${l.scale * sy})`;
   }
 
-  renderBloom() { this.stage.classList.toggle('bloom', this.model.bloomOn()); }
+  renderBloom() { this.stage.classList.toggle('bloom', !!this.model.bloom); }
+
+  // Whether the object's element is drawn: neither it nor an element it is in is hidden.
+  drawn(n) {
+    for (let el = n.el; el && el !== this.stage; el = el.parentElement) if (el.hidden) return false;
+    return true;
+  }
 
   // ---- animation-state stand-ins ---------------------------------------------------
 
@@ -436,7 +470,7 @@ export class View {
     if (!n) return;
     this.stopParticles(path);
     const burst = () => {
-      if (!n.el.isConnected || !this.model.active(path)) return;
+      if (!n.el.isConnected) return;
       const pt = this.model.get(path)?.particles || {};
       const life = Math.min(2, Math.max(0.3, pt.lifetime ?? 1)) / Math.max(0.1, pt.speed ?? 1);
       const col = css(this.model.get(path)?.color || [1, 0.85, 0.4, 1]);
@@ -480,8 +514,8 @@ export class View {
     for (const path of this.bolts) {
       const n = this.nodes.get(path);
       if (!n) continue;
-      const on = this.model.active(path);
-      if (!on) { n.boltSvg?.remove(); n.boltSvg = null; continue; }
+      const on = this.drawn(n);
+      if (!on) { n.boltSvg?.remove(); n.boltSvg = null; n.boltLines = null; continue; }
       const st = this.model.get(path)?.lightning || {};
       const c = n.components.LightningEffect || {};
       const main = css(st.main || c.mainColor), glow = css(st.glow || c.glowColor);
@@ -506,21 +540,29 @@ export class View {
         bolts.push(pts.map(p => p.map(v => v.toFixed(1)).join(',')).join(' '));
       }
       const width = Math.max(3, Math.min(w, h) * 0.015);
-      n.boltSvg.replaceChildren(...bolts.flatMap(points => {
-        const g = document.createElementNS(SVG, 'polyline');
-        g.setAttribute('points', points);
-        g.setAttribute('fill', 'none');
-        g.setAttribute('stroke', glow);
+      // The bolts' lines are made once and moved after: new elements each time would
+      // have their style worked out anew 11 times a second.
+      if (!n.boltLines) {
+        n.boltLines = bolts.flatMap(() => {
+          const g = document.createElementNS(SVG, 'polyline');
+          g.setAttribute('fill', 'none');
+          g.setAttribute('stroke-opacity', '0.45');
+          g.setAttribute('stroke-linejoin', 'round');
+          const m = g.cloneNode();
+          m.setAttribute('stroke-opacity', '1');
+          m.setAttribute('class', 'bolt');
+          return [g, m];
+        });
+        n.boltSvg.replaceChildren(...n.boltLines);
+      }
+      bolts.forEach((points, b) => {
+        const g = n.boltLines[2 * b], m = n.boltLines[2 * b + 1];
+        for (const line of [g, m]) line.setAttribute('points', points);
+        if (g.getAttribute('stroke') !== glow) g.setAttribute('stroke', glow);
+        if (m.getAttribute('stroke') !== main) m.setAttribute('stroke', main);
         g.setAttribute('stroke-width', String(width * 4));
-        g.setAttribute('stroke-opacity', '0.45');
-        g.setAttribute('stroke-linejoin', 'round');
-        const m = g.cloneNode();
-        m.setAttribute('stroke', main);
         m.setAttribute('stroke-width', String(width));
-        m.setAttribute('stroke-opacity', '1');
-        m.setAttribute('class', 'bolt');
-        return [g, m];
-      }));
+      });
       n.boltSvg.dataset.main = main;
       n.boltSvg.dataset.glow = glow;
     }
