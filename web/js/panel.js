@@ -119,7 +119,9 @@ export class Panel {
     }
     body.append(tr);
     while (body.children.length > MAX_ROWS) body.firstElementChild.remove();
-    if (follow && box.atEnd && !box.scrollPending) {
+    // A closed drawer or a hidden tab is brought to its end when it opens (opened, show):
+    // scrolling it now would only cost a layout.
+    if (follow && box.atEnd && !box.scrollPending && !box.hidden && this.visible()) {
       box.scrollPending = true;
       requestAnimationFrame(() => { box.scrollPending = false; this.scroll(body); });
     }
