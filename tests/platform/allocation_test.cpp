@@ -1,6 +1,7 @@
 // Once warm, the engine's frame loop allocates nothing: parked runs and calls only move
 // between buffers, starting and ending a run reuses a pooled frame (whatever the length
-// of its name), and long waits move down the wheel through pooled buffers.
+// of its name), long waits move down the wheel through pooled buffers, and queued inputs
+// that are not yet due cost nothing.
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -99,6 +100,23 @@ TEST_F(AllocationTest, NothingIsAllocatedPerFrameOrPerRunOnceWarm) {
     EXPECT_EQ(allocations_over(60, 3, &t), 0);
     EXPECT_GT(t.ticks - ticks, 1000 * 60 * 20);
     EXPECT_EQ(t.spawned - spawned, 3 * 60 * 120);
+#endif
+}
+
+TEST_F(AllocationTest, QueuedInputsThatAreNotDueCostNothingPerFrame) {
+#if !TOYSIM_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "counted in the normal build";
+#else
+    auto& t = add<Ticker>("Ticker");
+    start();
+    engine.step();
+    int delivered = 0;
+    for (int i = 0; i < 1000; ++i) engine.queue_input(100 + i * 0.001, [&delivered] { ++delivered; });
+    t.Begin();
+    allocations_over(1);
+    EXPECT_EQ(allocations_over(5), 0);
+    run_until(102);
+    EXPECT_EQ(delivered, 1000);
 #endif
 }
 
