@@ -274,7 +274,7 @@ private:
                     label = x;
                 }
             } else if (k == "image") {
-                image = sprite_image(x, kat, std::filesystem::path(file_).parent_path(), stand_in_error());
+                image = sprite_image(x, kat, pictures_, stand_in_error());
                 ok = ok && image;
             } else {
                 error(kat, "unknown key \"" + k + "\" in a sprite" + suggestion(k, keys));
@@ -751,6 +751,7 @@ private:
     Engine& engine_;
     const std::string& file_;
     const SceneLoadOptions& options_;
+    PictureFolder pictures_{std::filesystem::path(file_).parent_path()};
     std::unique_ptr<Scene> scene_;
     BuildResolver resolver_;
     std::vector<PendingComponent> pending_;

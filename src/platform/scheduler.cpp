@@ -143,17 +143,25 @@ void Scheduler::deliver_due() {
 }
 
 double Scheduler::latest_due_time() const {
+    // Buckets are looked at from the latest back, until one that can hold nothing later
+    // than what was found. A wait's due time lies at most its slack past its frame's time
+    // (frames_ahead): the bound below covers that slack with room to spare.
     double latest = -1;
-    runs_.for_each(
+    auto more = [&](std::int64_t frame) {
+        if (latest < 0) return true;
+        const double t = time_of(frame);
+        return t + step_ + t * 0x1p-20 >= latest;
+    };
+    runs_.for_each_latest_first(
         [&](const RunEntry& e) {
             if (run_alive(e.order(), e.h.promise().owner)) latest = std::max(latest, e.due_time);
         },
-        false);
-    calls_.for_each(
+        more);
+    calls_.for_each_latest_first(
         [&](const CallEntry& e) {
             if (e.owner_handle.alive()) latest = std::max(latest, e.due_time);
         },
-        false);
+        more);
     return latest;
 }
 

@@ -15,6 +15,9 @@
 // bucket to fill takes the most recently returned one, so the buffers in use stay few and
 // hot whatever the number of buckets, and once the pool and the upper buckets have grown
 // to the steady state nothing is allocated.
+//
+// A bit per bucket tells whether it holds entries, so the latest entries are found
+// without looking at the empty buckets after them.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -77,9 +80,9 @@ public:
         while (now_ < frame) {
             ++now_;
             if ((now_ & (kNear - 1)) == 0) cascade();
-            if (now_ < frame) append(out, near_[slot0(now_)]);  // skipped frames come late, not never
+            if (now_ < frame) append(out, slot0(now_));  // skipped frames come late, not never
         }
-        append(out, near_[slot0(frame)]);
+        append(out, slot0(frame));
         count_ -= out.size;
         return out;
     }
@@ -105,20 +108,49 @@ public:
             for (const auto& e : never_) f(e);
     }
 
+    // Calls f(e) on the entries that come due, a bucket at a time from the latest due
+    // frame back, as long as more(frame) holds for the latest frame the next bucket may
+    // hold.
+    template <class F, class More>
+    void for_each_latest_first(F&& f, More&& more) const {
+        for (int level = kLevels; level >= 1; --level) {
+            for (std::uint64_t bits = far_occupied_[level - 1]; bits != 0;) {
+                const int i = 63 - std::countl_zero(bits);
+                bits &= ~(std::uint64_t{1} << i);
+                if (!more(far_last_frame(level, i))) return;
+                for (const Far& x : far_[static_cast<std::size_t>(level - 1) * kFar + static_cast<std::size_t>(i)]) f(x.e);
+            }
+        }
+        const auto round = static_cast<std::uint64_t>(now_) & ~std::uint64_t{kNear - 1};
+        for (std::size_t w = kNear / 64; w-- > 0;) {
+            for (std::uint64_t bits = near_occupied_[w]; bits != 0;) {
+                const int i = 63 - std::countl_zero(bits);
+                bits &= ~(std::uint64_t{1} << i);
+                const std::size_t slot = w * 64 + static_cast<std::size_t>(i);
+                if (!more(static_cast<std::int64_t>(round | slot))) return;
+                const Bucket& b = near_[slot];
+                for (std::uint32_t k = 0; k < b.buf.size; ++k) f(b.buf.data[k]);
+            }
+        }
+    }
+
     // Removes the entries for which drop(e) is true (it may act on them first).
     template <class F>
     void remove_if(F&& drop) {
         std::size_t kept = 0;
-        for (auto& b : near_) {
+        for (std::size_t s = 0; s < kNear; ++s) {
+            Bucket& b = near_[s];
             std::uint32_t n = 0;
             for (std::uint32_t i = 0; i < b.buf.size; ++i)
                 if (!drop(b.buf.data[i])) b.buf.data[n++] = b.buf.data[i];
             b.buf.size = n;  // still in order if it was; the last key stays an upper bound
+            if (n == 0) clear_bit(near_occupied_[s / 64], s % 64);
             kept += n;
         }
-        for (auto& slot : far_) {
-            std::erase_if(slot, [&](const Far& x) { return drop(x.e); });
-            kept += slot.size();
+        for (std::size_t k = 0; k < far_.size(); ++k) {
+            std::erase_if(far_[k], [&](const Far& x) { return drop(x.e); });
+            if (far_[k].empty()) clear_bit(far_occupied_[k / kFar], k % kFar);
+            kept += far_[k].size();
         }
         std::erase_if(never_, drop);
         count_ = kept + never_.size();
@@ -136,6 +168,8 @@ public:
         }
         for (auto& slot : far_) slot.clear();
         never_.clear();
+        std::fill(std::begin(near_occupied_), std::end(near_occupied_), 0);
+        std::fill(std::begin(far_occupied_), std::end(far_occupied_), 0);
         for (const Entry& e : all) slot_for(refresh(e), e.due_time, e.order()) = e;
     }
 
@@ -168,12 +202,23 @@ private:
 
     static std::size_t slot0(std::int64_t frame) { return static_cast<std::size_t>(frame) & (kNear - 1); }
     static int shift(int level) { return kNearBits + kFarBits * (level - 1); }  // levels from 1
+    static void set_bit(std::uint64_t& word, std::size_t bit) { word |= std::uint64_t{1} << bit; }
+    static void clear_bit(std::uint64_t& word, std::size_t bit) { word &= ~(std::uint64_t{1} << bit); }
+    // The latest frame that bucket i of `level` holds in the wheel's current span.
+    std::int64_t far_last_frame(int level, int i) const {
+        const int above = shift(level + 1);
+        const std::uint64_t base = above >= 63 ? 0 : static_cast<std::uint64_t>(now_) & ~((std::uint64_t{1} << above) - 1);
+        const std::uint64_t last = base + ((static_cast<std::uint64_t>(i) + 1) << shift(level)) - 1;
+        return last > static_cast<std::uint64_t>(kNever) ? kNever : static_cast<std::int64_t>(last);
+    }
 
     // Room for an entry due in frame `due`, with the bucket's order kept track of.
     Entry& slot_for(std::int64_t due, double due_time, std::uint64_t order) {
         const auto diff = static_cast<std::uint64_t>(due ^ now_);
         if (diff < kNear) [[likely]] {
-            Bucket& b = near_[slot0(due)];
+            const std::size_t s = slot0(due);
+            Bucket& b = near_[s];
+            set_bit(near_occupied_[s / 64], s % 64);
             const auto bits = std::bit_cast<std::uint64_t>(due_time);
             b.unsorted |= !(bits > b.last_due || (bits == b.last_due && order > b.last_order));
             b.last_due = bits;
@@ -188,7 +233,9 @@ private:
         if (due == kNever) return never_.emplace_back();
         const int top_bit = 63 - std::countl_zero(diff);
         const int level = (top_bit - kNearBits) / kFarBits + 1;
-        auto& slot = far_[static_cast<std::size_t>(level - 1) * kFar + ((static_cast<std::uint64_t>(due) >> shift(level)) & (kFar - 1))];
+        const std::size_t i = (static_cast<std::uint64_t>(due) >> shift(level)) & (kFar - 1);
+        set_bit(far_occupied_[level - 1], i);
+        auto& slot = far_[static_cast<std::size_t>(level - 1) * kFar + i];
         if (slot.capacity() == 0 && !far_pool_.empty()) {
             slot.swap(far_pool_.back());
             far_pool_.pop_back();
@@ -202,8 +249,10 @@ private:
         int top = 1;
         while (top < kLevels && (static_cast<std::uint64_t>(now_) & ((std::uint64_t{1} << shift(top + 1)) - 1)) == 0) ++top;
         for (int level = top; level >= 1; --level) {
-            auto& slot = far_[static_cast<std::size_t>(level - 1) * kFar + ((static_cast<std::uint64_t>(now_) >> shift(level)) & (kFar - 1))];
+            const std::size_t i = (static_cast<std::uint64_t>(now_) >> shift(level)) & (kFar - 1);
+            auto& slot = far_[static_cast<std::size_t>(level - 1) * kFar + i];
             if (slot.empty()) continue;
+            clear_bit(far_occupied_[level - 1], i);
             std::vector<Far> moving;
             moving.swap(slot);
             for (const Far& x : moving) slot_for(x.due, x.e.due_time, x.order) = x.e;  // lower levels only
@@ -213,8 +262,10 @@ private:
     }
 
     // Hands a bucket's entries to `out`: its buffer itself when `out` is empty.
-    void append(Taken& out, Bucket& b) {
+    void append(Taken& out, std::size_t s) {
+        Bucket& b = near_[s];
         if (b.buf.size == 0) return;
+        clear_bit(near_occupied_[s / 64], s % 64);
         const bool sorted = b.sorted() && out.size == 0;
         if (out.size == 0) {
             if (out.capacity != 0) pool_.push_back(out);
@@ -254,6 +305,8 @@ private:
     std::vector<std::vector<Far>> far_pool_;  // buffers of emptied upper buckets
     std::vector<Entry> never_;
     std::vector<Taken> pool_;
+    std::uint64_t near_occupied_[kNear / 64] = {};
+    std::uint64_t far_occupied_[kLevels] = {};
     std::int64_t now_ = 0;  // the last frame taken
     std::size_t count_ = 0;
 };

@@ -489,6 +489,39 @@ TEST_F(WaiterTest, ADestroyedOwnersRunsStayEndedWhenItsSlotIsTakenAgain) {
     EXPECT_EQ(engine.scheduler().parked_runs(), 0u);
 }
 
+// The latest due time looks in every level of the wheel, calls included, and skips the
+// waits of owners that left the hierarchy or went; a step change keeps it.
+TEST_F(WaiterTest, LatestDueTimeIsTheLastWaitThatCanStillComeDue) {
+    auto& a = add<Waiter>("Canvas/A");
+    auto& b = add<Waiter>("Canvas/B");
+    auto& c = add<DelayProbe>("Canvas/C");
+    c.length = 600;
+    c.exact = 600;
+    start();
+    frame_at(3);
+    const double t = engine.time();
+    auto latest = [&] { return engine.scheduler().latest_due_time(); };
+    a.Start("A1", "a1", 0.5);
+    a.Start("A2", "a2", 3 * 3600);
+    b.Start("B1", "b1", 40);
+    b.Start("B2", "b2", 0.25, 0.25);
+    EXPECT_EQ(latest(), t + 3 * 3600);
+    obj("Canvas/A").hide();
+    EXPECT_EQ(latest(), t + 40);
+    c.Arm();
+    EXPECT_EQ(latest(), t + 600);
+    engine.set_step(1.0 / 60);
+    EXPECT_EQ(latest(), t + 600);
+    engine.destroy(obj("Canvas/C"));
+    engine.step();
+    EXPECT_EQ(latest(), t + 40);
+    run_until(t + 41);
+    EXPECT_LT(latest(), 0);
+    std::vector<std::string> ended;
+    for (const auto& e : effects("log.info")) ended.push_back(e.text("message"));
+    EXPECT_EQ(ended, (std::vector<std::string>{"b2", "b1"}));
+}
+
 // Faults name the run as it was started, a long name as well as a short one.
 TEST_F(WaiterTest, AFrameLargerThanThePoolsClassesKeepsItsLocalsAndFaultsNameTheirRun) {
     auto& w = add<Waiter>("Canvas/W");
