@@ -47,8 +47,8 @@ void Scheduler::advance() {
 }
 
 inline bool Scheduler::run_alive(std::uint64_t order, std::uint32_t row) const {
-    const OwnerRow& r = owners_[row];
-    return r.handle.alive() && r.owner->epoch() == r.epoch && order >= r.min_order;
+    const OwnerRow& r = owners_[row];  // every row in use names a tracked component
+    return r.handle.table->holds(r.handle.slot, r.handle.generation) && r.owner->epoch() == r.epoch && order >= r.min_order;
 }
 
 inline bool Scheduler::owner_gone(std::uint64_t order, std::uint32_t row) const {
@@ -58,6 +58,16 @@ inline bool Scheduler::owner_gone(std::uint64_t order, std::uint32_t row) const 
 
 std::uint32_t Scheduler::own(Component& owner, std::uint64_t order) {
     const WeakHandle h = owner.handle();
+    if (!h.table) {
+        // Never tracked, so never alive: its runs go to row 0 (slot 0 is never handed
+        // out), whose handle never matches.
+        if (owners_.empty()) {
+            owners_.resize(1);
+            owner_since_.resize(1);
+        }
+        owners_[0] = {&owner, WeakHandle{&engine_.handles(), 0, 1}, owner.epoch(), order};
+        return 0;
+    }
     if (h.slot >= owners_.size()) {
         owners_.resize(h.slot + 1);
         owner_since_.resize(h.slot + 1);
