@@ -83,7 +83,12 @@ void* FramePool::carve(std::size_t cls) {
 char* FramePool::new_slab() {
     blocks_.reserve(blocks_.size() + 1);
     ++slabs_;
-    if (slabs_ <= kBlockBytes / kSlabBytes) {
+#if defined(__EMSCRIPTEN__)
+    constexpr bool kHugePages = false;  // a browser's memory has no huge pages: slabs one by one
+#else
+    constexpr bool kHugePages = true;
+#endif
+    if (!kHugePages || slabs_ <= kBlockBytes / kSlabBytes) {
         blocks_.push_back(aligned_block(kSlabBytes, kSlabBytes));
         return static_cast<char*>(blocks_.back());
     }

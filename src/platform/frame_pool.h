@@ -13,7 +13,8 @@
 //
 // Past its first 2 MiB of slabs, the pool takes them 32 at a time from 2 MiB blocks that
 // the system may back with huge pages: a step touches one frame among many, wherever it
-// lies, and a miss in the address translation cost as much as the frame's own miss.
+// lies, and a miss in the address translation cost as much as the frame's own miss. (The
+// browser build, whose memory has no huge pages, takes slabs one at a time.)
 //
 // The pool holds at most its peak of live frames; it must outlive every frame it gave out.
 #include <cstddef>
