@@ -14,7 +14,6 @@
 // a plain number that leaves no awaiter in the frame; so a small sequence is one cache
 // line.
 // Only wait_seconds() may be awaited inside a Sequence.
-#include <bit>
 #include <concepts>
 #include <coroutine>
 #include <cstddef>
@@ -62,7 +61,7 @@ public:
         void unhandled_exception() noexcept;  // hands the fault to the scheduler, which reports it
         // The scheduler parks the run once the step has returned to it.
         std::suspend_always await_transform(WaitSeconds w) noexcept {
-            wait = std::bit_cast<double>(w);
+            wait = __builtin_bit_cast(double, w);  // the browser build's library has no std::bit_cast
             return {};
         }
     };
@@ -106,7 +105,7 @@ struct Delay {
 // Suspends the sequence for `seconds` of game time, counted from the current step.
 // A wait of 0 (or less) resumes in a later frame; one past the representable range of
 // frames (or NaN) never resumes. A float is widened as Delay widens it.
-constexpr WaitSeconds wait_seconds(double seconds) { return std::bit_cast<WaitSeconds>(seconds); }
+constexpr WaitSeconds wait_seconds(double seconds) { return __builtin_bit_cast(WaitSeconds, seconds); }
 inline WaitSeconds wait_seconds(float seconds) { return wait_seconds(widen_authored(seconds)); }
 template <std::integral I>
 constexpr WaitSeconds wait_seconds(I seconds) {

@@ -219,7 +219,7 @@ private:
             const std::size_t s = slot0(due);
             Bucket& b = near_[s];
             if (b.buf.size == 0) [[unlikely]] set_bit(near_occupied_[s / 64], s % 64);  // a bit per bucket that holds entries
-            const auto bits = std::bit_cast<std::uint64_t>(due_time);
+            const auto bits = __builtin_bit_cast(std::uint64_t, due_time);
             // One comparison of (due time, order) as a 128-bit key: ties are common.
             using Key = unsigned __int128;
             b.unsorted |= ((Key{bits} << 64) | order) <= ((Key{b.last_due} << 64) | b.last_order);
