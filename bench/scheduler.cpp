@@ -4,12 +4,15 @@
 //               wait 0.05 s in a loop (frames of 1/120 s), their coroutine frames in
 //               address order, or shuffled over the heap as a long-running scene leaves
 //               them (runs that ended at random times gave their memory back first);
-//   long wait - the same with 20 s waits, longer than the wheel of frame buckets;
+//   long wait - the same with 1,000,000 runs on 20 s waits, and on 60 s waits (longer
+//               than the first level of the wheel of frame buckets);
 //   idle      - a frame with nothing due, beside up to 1,000,000 runs on long waits;
 //   call      - a delayed call re-armed each time it is delivered;
 //   asio      - a Boost.Asio steady_timer handler re-armed each time.
-// Each case runs several repetitions; the summary takes the best of each and prints the
-// ratios against their goals.
+// Each case alternates slices of a fraction of a millisecond of its own work with slices
+// of the floor (and, at 1,000 runs, of the peer): each pair ran under the same conditions
+// of a machine that may be shared. Ratios are medians over the pairs, costs the best
+// slice; the summary prints the best repetition of each case against the goals.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -67,18 +70,52 @@ std::size_t heap_in_use() {
     return m.uordblks + m.hblkhd;
 }
 
-void BM_FunctionFloor(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+// The floor: calls through std::function, timed in slices of ~0.2 ms.
+struct Floor {
     std::vector<std::function<void()>> fns;
     long counter = 0;
-    for (int i = 0; i < 1024; ++i) fns.emplace_back([&counter, i] { counter += i & 1; });
-    std::int64_t items = 0;
-    for (auto _ : state) {
-        for (auto& f : fns) f();
-        items += static_cast<std::int64_t>(fns.size());
+    Floor() {
+        for (int i = 0; i < 1024; ++i) fns.emplace_back([this, i] { counter += i & 1; });
     }
-    g_sink = counter;
-    state.SetItemsProcessed(items);
-}
+    // Nanoseconds per call in one slice.
+    double slice() {
+        const auto t0 = Clock::now();
+        for (int k = 0; k < 100; ++k)
+            for (auto& f : fns) f();
+        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        g_sink = counter;
+        return ns / (100.0 * static_cast<double>(fns.size()));
+    }
+};
+
+// A Boost.Asio steady_timer handler re-armed each time, timed in slices of 10,000 handlers.
+struct Asio {
+    boost::asio::io_context io;
+    std::vector<std::unique_ptr<boost::asio::steady_timer>> timers;
+    std::int64_t fired = 0, budget = 0;
+    std::function<void(boost::asio::steady_timer&)> arm;
+    explicit Asio(int n) {
+        arm = [this](boost::asio::steady_timer& t) {
+            t.expires_after(std::chrono::nanoseconds(0));
+            t.async_wait([this, tp = &t](const boost::system::error_code&) {
+                ++fired;
+                if (--budget > 0) arm(*tp);
+            });
+        };
+        for (int i = 0; i < n; ++i) timers.push_back(std::make_unique<boost::asio::steady_timer>(io));
+    }
+    double slice() {
+        budget = 10'000;
+        fired = 0;
+        const auto t0 = Clock::now();
+        io.restart();
+        for (auto& t : timers) arm(*t);
+        io.run();
+        return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / static_cast<double>(fired);
+    }
+};
 
 enum class Layout { address, shuffled };
 
@@ -116,22 +153,99 @@ struct Busy {
         const std::size_t heap_after = heap_in_use();
         if (layout == Layout::address && heap_after > heap_before) bytes_per_run = (heap_after - heap_before) / static_cast<std::size_t>(runs);
     }
+    // Nanoseconds per tick (step or call) over whole periods of frames lasting ~0.2 ms or
+    // more (a period: the frames over which every parked run or call comes due once).
+    double slice(int period) {
+        const long before = ticker->ticks;
+        const auto t0 = Clock::now();
+        double ns = 0;
+        do {
+            for (int i = 0; i < period; ++i) engine.step();
+            ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        } while (ns < 2e5);
+        const long ticks = ticker->ticks - before;
+        return ticks > 0 ? ns / static_cast<double>(ticks) : 0;
+    }
 };
 
-void BM_SequenceResume(benchmark::State& state) {
+// Slices of a case and of the floor alternate, a fraction of a millisecond each, so that
+// each pair ran under the same conditions of a machine that may be shared. A ratio is the
+// median of the pairs' ratios; a cost, the best slice (the one nothing interrupted).
+struct Pairs {
+    std::vector<double> a, b;
+    void add(double x, double y) {
+        if (x > 0 && y > 0) {
+            a.push_back(x);
+            b.push_back(y);
+        }
+    }
+    double best_a() const { return a.empty() ? 0 : *std::min_element(a.begin(), a.end()); }
+    double best_b() const { return b.empty() ? 0 : *std::min_element(b.begin(), b.end()); }
+    // Median of a/b.
+    double ratio() const {
+        std::vector<double> r;
+        for (std::size_t i = 0; i < a.size(); ++i) r.push_back(a[i] / b[i]);
+        if (r.empty()) return 0;
+        std::nth_element(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(r.size() / 2), r.end());
+        return r[r.size() / 2];
+    }
+};
+struct Best {
+    double ns = 0;
+    void add(double v) {
+        if (v > 0 && (ns == 0 || v < ns)) ns = v;
+    }
+};
+
+void BM_SequenceStep(benchmark::State& state) {
     const int runs = static_cast<int>(state.range(0));
-    Busy busy(runs, state.range(1) ? Layout::shuffled : Layout::address, 0.05, 6, std::clamp(1.5e6 / runs, 1.0, 30.0));
-    const long before = busy.ticker->ticks;
-    for (auto _ : state) busy.engine.step();
-    state.SetItemsProcessed(busy.ticker->ticks - before);
+    const bool shuffled = state.range(1) != 0;
+    Busy busy(runs, shuffled ? Layout::shuffled : Layout::address, 0.05, 6, std::clamp(1.5e6 / runs, 1.0, 30.0));
+    Floor floor;
+    std::unique_ptr<Asio> asio;
+    if (runs == 1000 && !shuffled) asio = std::make_unique<Asio>(1000);
+    Pairs step, peer;
+    for (auto _ : state) {
+        const double f = floor.slice();
+        const double s = busy.slice(6);
+        step.add(s, f);
+        if (asio) peer.add(asio->slice(), s);
+    }
+    state.counters["step_ns"] = step.best_a();
+    state.counters["floor_ns"] = step.best_b();
+    state.counters["x_floor"] = step.ratio();
+    if (asio) {
+        state.counters["asio_ns"] = peer.best_a();
+        state.counters["asio_x_step"] = peer.ratio();
+    }
     if (busy.bytes_per_run) state.counters["bytes_per_run"] = static_cast<double>(busy.bytes_per_run);
 }
 
-void BM_LongWaitResume(benchmark::State& state) {
-    Busy busy(static_cast<int>(state.range(0)), Layout::address, 20.0, 2400, 45);
-    const long before = busy.ticker->ticks;
-    for (auto _ : state) busy.engine.step();
-    state.SetItemsProcessed(busy.ticker->ticks - before);
+void BM_LongWaitStep(benchmark::State& state) {
+    const auto seconds = static_cast<double>(state.range(1));
+    Busy busy(static_cast<int>(state.range(0)), Layout::address, seconds, static_cast<int>(seconds * 120), 2 * seconds + 5);
+    Floor floor;
+    Pairs step;
+    for (auto _ : state) {
+        const double f = floor.slice();
+        step.add(busy.slice(1), f);  // some hundred runs due in each frame
+    }
+    state.counters["step_ns"] = step.best_a();
+    state.counters["floor_ns"] = step.best_b();
+    state.counters["x_floor"] = step.ratio();
+}
+
+void BM_DelayedCall(benchmark::State& state) {
+    Busy busy(static_cast<int>(state.range(0)), Layout::address, 0.05, 6, 30, true);
+    Floor floor;
+    Pairs call;
+    for (auto _ : state) {
+        const double f = floor.slice();
+        call.add(busy.slice(6), f);
+    }
+    state.counters["call_ns"] = call.best_a();
+    state.counters["floor_ns"] = call.best_b();
+    state.counters["x_floor"] = call.ratio();
 }
 
 // Frames with nothing due beside `runs` sequences parked on waits that outlast the run.
@@ -141,94 +255,74 @@ void BM_IdleFrame(benchmark::State& state) {
     if (runs == 0) busy.engine.scene()->find("Ticker")->hide();  // its one run ends
     busy.engine.step();
     const long before = busy.ticker->ticks;
-    for (auto _ : state) busy.engine.step();
-    if (busy.ticker->ticks != before) state.SkipWithError("a run came due");
-    state.SetItemsProcessed(state.iterations());
-}
-
-void BM_DelayedCallRearm(benchmark::State& state) {
-    Busy busy(static_cast<int>(state.range(0)), Layout::address, 0.05, 6, 30, true);
-    const long before = busy.ticker->ticks;
-    for (auto _ : state) busy.engine.step();
-    state.SetItemsProcessed(busy.ticker->ticks - before);
-}
-
-void BM_AsioTimerRearm(benchmark::State& state) {
-    boost::asio::io_context io;
-    const int timers = static_cast<int>(state.range(0));
-    std::vector<std::unique_ptr<boost::asio::steady_timer>> ts;
-    std::int64_t fired = 0;
-    std::int64_t budget = 0;
-    std::function<void(boost::asio::steady_timer&)> arm = [&](boost::asio::steady_timer& t) {
-        t.expires_after(std::chrono::nanoseconds(0));
-        t.async_wait([&, tp = &t](const boost::system::error_code&) {
-            ++fired;
-            if (--budget > 0) arm(*tp);
-        });
-    };
-    for (int i = 0; i < timers; ++i) ts.push_back(std::make_unique<boost::asio::steady_timer>(io));
-    std::int64_t items = 0;
+    Best frame;
     for (auto _ : state) {
-        budget = 10'000;
-        fired = 0;
-        io.restart();
-        for (auto& t : ts) arm(*t);
-        io.run();
-        items += fired;
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 1000; ++i) busy.engine.step();
+        frame.add(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / 1000);
     }
-    state.SetItemsProcessed(items);
+    if (busy.ticker->ticks != before) state.SkipWithError("a run came due");
+    state.counters["frame_ns"] = frame.ns;
 }
 
-BENCHMARK(BM_FunctionFloor)->Repetitions(5);
-BENCHMARK(BM_SequenceResume)->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})->ArgNames({"runs", "shuffled"})->Repetitions(5);
-BENCHMARK(BM_LongWaitResume)->Arg(1000000)->ArgName("runs")->Repetitions(3);
+BENCHMARK(BM_SequenceStep)->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})->ArgNames({"runs", "shuffled"})->Repetitions(5);
+BENCHMARK(BM_LongWaitStep)->ArgsProduct({{1000000}, {20, 60}})->ArgNames({"runs", "seconds"})->Repetitions(3);
 BENCHMARK(BM_IdleFrame)->Arg(0)->Arg(1000)->Arg(1000000)->ArgName("runs")->Repetitions(3);
-BENCHMARK(BM_DelayedCallRearm)->Arg(1000)->ArgName("calls")->Repetitions(5);
-BENCHMARK(BM_AsioTimerRearm)->Arg(1000)->ArgName("timers")->Repetitions(5);
+BENCHMARK(BM_DelayedCall)->Arg(1000)->ArgName("calls")->Repetitions(3);
 
-// Keeps the best (lowest) time per item of each case and prints the ratios.
+// Keeps the best of each counter over the repetitions and prints the goals.
 class Summary : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            auto it = r.counters.find("items_per_second");
-            if (it == r.counters.end() || it->second.value <= 0) continue;
-            const double ns = 1e9 / it->second.value;
             const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
-            auto& best = best_ns_[name];
-            if (best == 0 || ns < best) best = ns;
-            if (auto b = r.counters.find("bytes_per_run"); b != r.counters.end()) bytes_[name] = b->second.value;
+            // The repetition with the lowest ratio to the floor (or frame time) stands.
+            const char* key = r.counters.count("x_floor") ? "x_floor" : "frame_ns";
+            auto c = r.counters.find(key);
+            if (c == r.counters.end()) continue;
+            auto& best = best_[name];
+            if (best.count(key) && best[key] <= c->second.value) continue;
+            best.clear();
+            for (const auto& [k, v] : r.counters) best[k] = v.value;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto get = [&](const std::string& n) { return best_ns_.count(n) ? best_ns_[n] : 0.0; };
-        const double floor = get("BM_FunctionFloor");
-        const double asio = get("BM_AsioTimerRearm/timers:1000");
-        std::printf("\nbest ns per item: floor %.2f | asio handler %.2f | delayed call %.2f | long-wait step %.2f\n", floor, asio,
-                    get("BM_DelayedCallRearm/calls:1000"), get("BM_LongWaitResume/runs:1000000"));
-        if (floor <= 0) return;
-        double worst_1k = 0;
+        auto get = [&](const std::string& name, const std::string& key) {
+            auto it = best_.find(name);
+            if (it == best_.end()) return 0.0;
+            auto k = it->second.find(key);
+            return k == it->second.end() ? 0.0 : k->second;
+        };
+        std::printf("\ncosts: best slice; ratios: median over slices paired with the floor (a std::function call) or the peer\n");
         for (const char* runs : {"1000", "100000", "1000000"}) {
             for (const char* shuffled : {"0", "1"}) {
-                const double s = get(std::string("BM_SequenceResume/runs:") + runs + "/shuffled:" + shuffled);
-                if (std::string(runs) == "1000") worst_1k = std::max(worst_1k, s);
-                std::printf("sequence step, %7s runs, %s: %5.2f ns = %.2fx the floor (goal <= 4)\n", runs,
-                            shuffled[0] == '1' ? "shuffled frames" : "address order  ", s, s / floor);
+                const std::string n = std::string("BM_SequenceStep/runs:") + runs + "/shuffled:" + shuffled;
+                std::printf("sequence step, %7s runs, %s: %5.2f ns (floor %.2f) = %.2fx the floor (goal <= 4)\n", runs,
+                            shuffled[0] == '1' ? "shuffled frames" : "address order  ", get(n, "step_ns"), get(n, "floor_ns"),
+                            get(n, "x_floor"));
             }
         }
-        std::printf("long-wait step (20 s, 1,000,000 runs): %.2fx the floor\n", get("BM_LongWaitResume/runs:1000000") / floor);
-        if (worst_1k > 0) std::printf("asio handler / sequence step at 1,000 runs: %.2fx (goal >= 15)\n", asio / worst_1k);
+        const std::string one_k = "BM_SequenceStep/runs:1000/shuffled:0";
+        std::printf("asio handler %.2f ns = %.2fx a sequence step at 1,000 runs (goal >= 15)\n", get(one_k, "asio_ns"), get(one_k, "asio_x_step"));
+        for (const char* seconds : {"20", "60"}) {
+            const std::string n = std::string("BM_LongWaitStep/runs:1000000/seconds:") + seconds;
+            std::printf("long-wait step (%s s, 1,000,000 runs): %.2f ns (floor %.2f) = %.2fx the floor\n", seconds, get(n, "step_ns"),
+                        get(n, "floor_ns"), get(n, "x_floor"));
+        }
+        std::printf("delayed call (1,000 re-armed): %.2f ns (floor %.2f) = %.2fx the floor\n", get("BM_DelayedCall/calls:1000", "call_ns"),
+                    get("BM_DelayedCall/calls:1000", "floor_ns"), get("BM_DelayedCall/calls:1000", "x_floor"));
         for (const char* runs : {"0", "1000", "1000000"})
-            std::printf("frame with nothing due, %7s idle runs: %.1f ns (goal <= 100)\n", runs, get(std::string("BM_IdleFrame/runs:") + runs));
-        for (const auto& [name, bytes] : bytes_) std::printf("heap bytes per parked sequence (%s): %.0f\n", name.c_str(), bytes);
+            std::printf("frame with nothing due, %7s idle runs: %.1f ns (goal <= 100)\n", runs, get(std::string("BM_IdleFrame/runs:") + runs, "frame_ns"));
+        for (const char* runs : {"1000", "100000", "1000000"})
+            std::printf("heap bytes per parked sequence, %7s runs: %.0f\n", runs,
+                        get(std::string("BM_SequenceStep/runs:") + runs + "/shuffled:0", "bytes_per_run"));
     }
 
 private:
-    std::map<std::string, double> best_ns_;
-    std::map<std::string, double> bytes_;
+    std::map<std::string, std::map<std::string, double>> best_;
 };
 
 }  // namespace

@@ -14,12 +14,12 @@ std::string Component::describe() const {
 
 bool Component::active() const { return object_ && object_->active_in_hierarchy(); }
 
-void Component::start_sequence(std::string name, Sequence sequence) {
+void Component::start_sequence(std::string_view name, Sequence sequence) {
     if (!active()) {
-        log_warn("sequence " + name + " of " + describe() + " not started: the object is inactive");
+        log_warn("sequence " + std::string(name) + " of " + describe() + " not started: the object is inactive");
         return;  // the never-started frame dies with `sequence`
     }
-    engine_->scheduler().start(*this, std::move(name), sequence.release());
+    engine_->scheduler().start(*this, name, sequence.release());
 }
 
 void Component::call_later(std::string_view operation, Delay seconds) {

@@ -37,7 +37,7 @@ public:
 
     // Runs the first step now; see Sequence. On an inactive object no run starts and a
     // warning names the component and the sequence.
-    void start_sequence(std::string name, Sequence sequence);
+    void start_sequence(std::string_view name, Sequence sequence);
     // Calls one of this component's bound operations once after `seconds` of game
     // time; delivered even while the object is hidden, lost when the component goes.
     void call_later(std::string_view operation, Delay seconds);
@@ -66,6 +66,7 @@ protected:
 private:
     friend class Engine;
     friend class Object;
+    friend FramePool* frame_pool_of(const Component& owner);
 
     Object* object_ = nullptr;
     Engine* engine_ = nullptr;

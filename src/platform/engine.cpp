@@ -1,6 +1,8 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/button.h"
 #include "platform/image.h"
@@ -55,15 +57,13 @@ void Engine::step() {
     run_pending_starts();
 
     // 2. inputs whose time has come, in arrival order
-    const double now = scheduler_.time();
-    std::vector<Input> due;
     if (!inputs_.empty()) {
-        auto split = std::stable_partition(inputs_.begin(), inputs_.end(),
-                                           [&](const Input& in) { return in.at <= now + kTimeTolerance; });
-        due.assign(std::make_move_iterator(inputs_.begin()), std::make_move_iterator(split));
-        inputs_.erase(inputs_.begin(), split);
-        std::stable_sort(due.begin(), due.end(), [](const Input& a, const Input& b) { return a.order < b.order; });
+        take_due_inputs(scheduler_.time());
+        std::vector<Input> due;
+        due.swap(due_inputs_);  // inputs queued while these run wait for their own frame
         for (auto& in : due) in.fn();
+        due.clear();
+        due_inputs_.swap(due);  // its buffer, for the next frame
         run_pending_starts();
     }
 
@@ -353,7 +353,27 @@ void Engine::deactivate_subtree(Object& o) {
 
 // ---- inputs ----------------------------------------------------------------------
 
-void Engine::queue_input(double at, std::function<void()> fn) { inputs_.push_back({at, input_order_++, std::move(fn)}); }
+namespace {
+// Heap order: the earliest time, then the earliest arrival, on top. Times order inputs as
+// their due frames do, whatever the step.
+constexpr auto later_input = [](const auto& a, const auto& b) { return a.at != b.at ? a.at > b.at : a.order > b.order; };
+}  // namespace
+
+void Engine::queue_input(double at, std::function<void()> fn) {
+    if (std::isnan(at)) at = std::numeric_limits<double>::infinity();  // never due, as before
+    inputs_.push_back({at, input_order_++, std::move(fn)});
+    std::push_heap(inputs_.begin(), inputs_.end(), later_input);
+}
+
+void Engine::take_due_inputs(double now) {
+    while (!inputs_.empty() && inputs_.front().at <= now + kTimeTolerance) {
+        std::pop_heap(inputs_.begin(), inputs_.end(), later_input);
+        due_inputs_.push_back(std::move(inputs_.back()));
+        inputs_.pop_back();
+    }
+    // Taken by time; they run in arrival order.
+    std::sort(due_inputs_.begin(), due_inputs_.end(), [](const Input& a, const Input& b) { return a.order < b.order; });
+}
 
 namespace {
 // The object that takes a touch aimed at `target`: the target itself or its nearest

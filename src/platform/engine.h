@@ -213,8 +213,12 @@ private:
         std::uint64_t order;
         std::function<void()> fn;
     };
+    // Queued inputs: a heap on (time, arrival), so a frame looks only at the earliest;
+    // those due are moved to due_inputs_ and run in arrival order.
     std::vector<Input> inputs_;
+    std::vector<Input> due_inputs_;
     std::uint64_t input_order_ = 0;
+    void take_due_inputs(double now);
 
     struct Task {
         double due;

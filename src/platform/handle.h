@@ -28,6 +28,8 @@ public:
     bool current(std::uint32_t slot, std::uint32_t generation) const {
         return slot < generations_.size() && generations_[slot] == generation;
     }
+    // The same for a slot this table handed out (slots are never taken back).
+    bool holds(std::uint32_t slot, std::uint32_t generation) const { return generations_[slot] == generation; }
     // Slots in use (for leak checks).
     std::uint32_t live() const { return live_; }
 

@@ -51,8 +51,20 @@ constexpr float kPageHeight = 1920;
 bool read_text(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    // In blocks: some standard libraries copy a whole stream buffer a character at a time.
+    // At the size the file has, read at once: a text grown as it is read touches twice
+    // its memory. Then in blocks, should the file have grown meanwhile (some standard
+    // libraries copy a whole stream buffer a character at a time).
     std::string text;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        in.read(text.data(), size);
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        if (in.bad()) return false;
+        in.clear();
+    }
     char block[16384];
     while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return false;
@@ -274,7 +286,7 @@ private:
                     label = x;
                 }
             } else if (k == "image") {
-                image = sprite_image(x, kat, std::filesystem::path(file_).parent_path(), stand_in_error());
+                image = sprite_image(x, kat, pictures_, stand_in_error());
                 ok = ok && image;
             } else {
                 error(kat, "unknown key \"" + k + "\" in a sprite" + suggestion(k, keys));
@@ -751,6 +763,7 @@ private:
     Engine& engine_;
     const std::string& file_;
     const SceneLoadOptions& options_;
+    PictureFolder pictures_{std::filesystem::path(file_).parent_path()};
     std::unique_ptr<Scene> scene_;
     BuildResolver resolver_;
     std::vector<PendingComponent> pending_;

@@ -12,7 +12,32 @@ namespace ts {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> sprite_image(const Value& v, const JsonPath& at, const fs::path& folder, const StandInError& error) {
+namespace {
+
+enum class Found { file, nothing, link };
+
+// What lies at `rel` inside the folder, asked step by step without following links: a
+// regular file reached through real folders only (so it lies inside), no regular file,
+// or a link on the way, which takes the full check.
+Found look_up(const fs::path& folder, const std::string& rel, std::vector<std::string>& real_folders) {
+    std::error_code ec;
+    for (std::size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1)) {
+        const std::string_view step(rel.data(), slash);
+        if (std::find(real_folders.begin(), real_folders.end(), step) != real_folders.end()) continue;
+        const fs::file_status st = fs::symlink_status(folder / step, ec);
+        if (fs::is_symlink(st)) return Found::link;
+        if (!fs::is_directory(st)) return Found::nothing;
+        real_folders.emplace_back(step);
+    }
+    const fs::file_status st = fs::symlink_status(folder / rel, ec);
+    if (fs::is_symlink(st)) return Found::link;
+    return fs::is_regular_file(st) ? Found::file : Found::nothing;
+}
+
+}  // namespace
+
+std::optional<std::string> sprite_image(const Value& v, const JsonPath& at, PictureFolder& pictures, const StandInError& error) {
+    const fs::path& folder = pictures.folder_;
     if (!v.is_string() || v.as_string().empty() || v.as_string().size() > kMaxImagePath) {
         error(at, "image is the path of a picture file relative to the scene's folder, like \"art/body.svg\" (at most " +
                       std::to_string(kMaxImagePath) + " bytes)");
@@ -39,8 +64,10 @@ std::optional<std::string> sprite_image(const Value& v, const JsonPath& at, cons
         return std::nullopt;
     }
     const fs::path file = folder / rel;
+    const Found found = look_up(folder, rel, pictures.real_folders_);
+    if (found == Found::file) return rel;
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
+    if (found == Found::nothing || !fs::is_regular_file(file, ec)) {
         error(at, "no picture file at " + file.lexically_normal().string());
         return std::nullopt;
     }

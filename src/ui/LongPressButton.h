@@ -24,5 +24,5 @@ private:
     bool isLongPressed = false;
     double pressTime = 0;  // wall clock, seconds
     ts::Ref<ts::Button> button;
-    ts::WaitSeconds delay{0.1};
+    ts::WaitSeconds delay = ts::wait_seconds(0.1);
 };

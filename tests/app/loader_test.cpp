@@ -239,6 +239,10 @@ TEST(Loader, PicturesBesideTheSceneAndSynthLayersWithTheirDefaults) {
     std::ofstream(dir / "scenes" / "art" / "dot.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
     std::ofstream(dir / "outside.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
     fs::create_symlink(dir / "outside.svg", dir / "scenes" / "art" / "out.svg");
+    fs::create_symlink(dir / "scenes" / "art" / "dot.svg", dir / "scenes" / "art" / "alias.svg");
+    fs::create_directories(dir / "elsewhere");
+    std::ofstream(dir / "elsewhere" / "far.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+    fs::create_symlink(dir / "elsewhere", dir / "scenes" / "linked");
     // A scene's handles belong to its engine: the engine outlives every result.
     Engine engine;
     auto load = [&](const std::string& image) {
@@ -265,6 +269,12 @@ TEST(Loader, PicturesBesideTheSceneAndSynthLayersWithTheirDefaults) {
     SceneLoadResult out = load("art/out.svg");
     EXPECT_EQ(out.error(), (dir / "scenes" / "s.json").string() +
                                ": $.assets.sprites[0].image: image \"art/out.svg\" leads out of the scene's folder through a link");
+    // A link that stays inside is a picture; a linked folder that leads out is not.
+    EXPECT_TRUE(load("art/alias.svg").ok());
+    EXPECT_EQ(load("linked/far.svg").error(), (dir / "scenes" / "s.json").string() +
+                                                  ": $.assets.sprites[0].image: image \"linked/far.svg\" leads out of the scene's folder through a link");
+    EXPECT_EQ(load("nowhere/dot.svg").error(),
+              (dir / "scenes" / "s.json").string() + ": $.assets.sprites[0].image: no picture file at " + (dir / "scenes" / "nowhere" / "dot.svg").string());
     fs::remove_all(dir);
 }
 

@@ -1,35 +1,11 @@
 // The session-script reader's work grows with its lines, not with their square: a long
 // recorded session (a scene line every few touches) is checked in one pass, and each
 // scene it names is built once.
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "allocation_count.h"
 #include "app/session_script.h"
 #include "app_support.h"
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TOYSIM_COUNT_ALLOCATIONS 0  // the sanitizer owns operator new
-#else
-#define TOYSIM_COUNT_ALLOCATIONS 1
-namespace {
-std::atomic<std::size_t> g_allocated{0};
-}
-// Not inlined: g++ takes a free() inlined where operator new's pointer is deleted for a
-// mismatch (-Wmismatched-new-delete).
-[[gnu::noinline]] void* operator new(std::size_t n) {
-    g_allocated.fetch_add(n, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t n) { return operator new(n); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 namespace ts::testing {
 namespace {
@@ -53,13 +29,13 @@ TEST(SessionScriptReader, ItsWorkGrowsWithTheLinesNotWithTheirSquare) {
             text += std::to_string(i) + " scene " + (i % 2 ? "A" : "B") + "\n" + std::to_string(i) + " click Canvas/Go\n";
         text += std::to_string(pairs) + " click Canvas/Nowhere\n";
 #if TOYSIM_COUNT_ALLOCATIONS
-        const std::size_t before = g_allocated.load();
+        const std::size_t before = allocated_bytes();
 #endif
         app::SessionScriptResult r = app::parse_session_script(text, "s.play", *first.scene, &build.list);
         ok = r.errors.size() == 1 && r.errors[0] == "s.play:" + std::to_string(2 * pairs + 1) + ": no object at Canvas/Nowhere";
         EXPECT_TRUE(ok) << (r.errors.empty() ? "no error" : r.errors[0]);
 #if TOYSIM_COUNT_ALLOCATIONS
-        return g_allocated.load() - before;
+        return allocated_bytes() - before;
 #else
         return std::size_t{0};
 #endif

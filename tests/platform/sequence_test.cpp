@@ -1,4 +1,5 @@
 // Timed sequences and delayed calls: start, waits, independence of runs, ending runs.
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -354,6 +355,186 @@ TEST_F(SequenceTest, WaitsPastTheRangeOfFramesNeverComeDue) {
     EXPECT_EQ(engine.scheduler().parked_runs(), 3 * probes.size());
     EXPECT_EQ(engine.scheduler().pending_calls(), 3 * probes.size());
     EXPECT_LT(engine.scheduler().latest_due_time(), 0);  // nothing that will ever come
+}
+
+// Runs started with the waits given, each logging its tag when it ends; one keeps a
+// frame larger than any the scheduler pools.
+class Waiter : public Component {
+    TS_COMPONENT(Waiter)
+public:
+    void Start(std::string name, std::string tag, double first, double second = -1) {
+        start_sequence(name, Two(std::move(tag), first, second));
+    }
+    void Big() { start_sequence("Big", BigSeq()); }
+
+private:
+    Sequence Two(std::string tag, double first, double second) {
+        co_await wait_seconds(first);
+        if (second >= 0) co_await wait_seconds(second);
+        if (tag == "fault") led->play("x");  // not set: a scene fault
+        log_info(tag);
+    }
+    Sequence BigSeq() {
+        std::array<char, 5000> page{};
+        page.fill('x');
+        co_await wait_seconds(0.1);
+        page[4999] = 0;
+        log_info(std::string(page.data() + 4990));
+        led->play("x");
+    }
+
+public:
+    Ref<AnimationPlayer> led;
+};
+void Waiter::bind(Binder<Waiter>& b) { b.field("led", &Waiter::led); }
+TS_REGISTER_COMPONENT(Waiter)
+
+class WaiterTest : public testing::SceneTest {
+protected:
+    void frame_at(std::int64_t f) {
+        while (engine.frame() < f) engine.step();
+    }
+    std::vector<std::string> tags_at(std::int64_t frame) {
+        std::vector<std::string> out;
+        for (const auto& e : effects("log.info"))
+            if (e.frame == frame) out.push_back(e.text("message"));
+        return out;
+    }
+};
+
+// Runs due in one frame go in due order, then start order, whichever order they were
+// parked in and whichever level of the wheel they waited in.
+TEST_F(WaiterTest, RunsDueInOneFrameGoInDueOrderThenStartOrder) {
+    auto& w = add<Waiter>("Canvas/W");
+    start();
+    frame_at(0);
+    w.Start("X", "X", 0.25, 0.25);  // due at 0.5, parked there after Y
+    w.Start("Y", "Y", 0.5);
+    w.Start("L", "L", 40);  // in a higher level, moved down on the way
+    w.Start("N", "N", 20, 20);
+    frame_at(59);
+    w.Start("Z", "Z", 0.0005);  // due a little before 0.5, in the same frame
+    frame_at(4799);
+    w.Start("M", "M", 0.004);
+    run_until(41);
+    EXPECT_EQ(tags_at(60), (std::vector<std::string>{"Z", "X", "Y"}));
+    EXPECT_EQ(tags_at(4800), (std::vector<std::string>{"M", "L", "N"}));
+}
+
+// Long waits sit in the wheel's higher levels and come down in time for their frame,
+// also when armed just before a level-0 round ends.
+TEST_F(WaiterTest, WaitsBeyondTheWheelLandOnTheirFrame) {
+    const long long millis[] = {8500, 34100, 40000, 600000, 3LL * 3600 * 1000};
+    std::vector<DelayProbe*> probes;
+    for (long long ms : millis) {
+        auto& p = add<DelayProbe>("Canvas/P" + std::to_string(ms));
+        p.length = static_cast<float>(static_cast<double>(ms) / 1000.0);
+        p.exact = static_cast<double>(ms) / 1000.0;
+        probes.push_back(&p);
+    }
+    start();
+    const std::int64_t armed[] = {1, 1020, 4090};
+    for (std::int64_t f : armed) {
+        frame_at(f);
+        for (auto* p : probes) p->Arm();
+    }
+    run_until(3 * 3600 + 60);
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        std::vector<std::int64_t> expected;
+        for (std::int64_t f : armed) expected.push_back(f + (millis[i] * 120 + 999) / 1000);
+        for (const char* via : {"wait float", "wait double", "call float", "call double"})
+            EXPECT_EQ(frames_of("log.info", "Canvas/P" + std::to_string(millis[i]), "message", via), expected) << millis[i] << " ms, " << via;
+    }
+    EXPECT_EQ(engine.scheduler().parked_runs(), 0u);
+    EXPECT_EQ(engine.scheduler().pending_calls(), 0u);
+}
+
+TEST_F(SequenceTest, RunsOfAnEarlierEpochStayEndedWhenTheOwnerStartsAgain) {
+    start();
+    call(*blinker, "Loop");
+    run_until(0.2);
+    obj("Canvas/Gadget").hide();
+    run_until(0.3);
+    obj("Canvas/Gadget").show();
+    call(*blinker, "Loop");
+    run_until(3);
+    EXPECT_EQ(state_times("L0"), (std::vector<double>{0.0, 0.3}));
+    EXPECT_EQ(state_times("L1"), std::vector<double>{0.8});
+    EXPECT_EQ(state_times("L2"), std::vector<double>{1.3});
+    EXPECT_EQ(engine.scheduler().parked_runs(), 0u);
+}
+
+// The scheduler keeps a row per tracked slot: a component that takes the slot of a
+// destroyed one does not revive the destroyed one's runs.
+TEST_F(WaiterTest, ADestroyedOwnersRunsStayEndedWhenItsSlotIsTakenAgain) {
+    auto& first = add<Waiter>("Canvas/First");
+    start();
+    frame_at(0);
+    const WeakHandle gone = first.handle();
+    first.Start("Old", "old", 1.0);
+    engine.destroy(obj("Canvas/First"));
+    engine.step();
+    Waiter* heir = nullptr;
+    for (int i = 0; i < 64 && !heir; ++i) {
+        auto& o = engine.create_object("Heir" + std::to_string(i));
+        auto& w = o.add_component<Waiter>();
+        if (w.handle().slot == gone.slot) heir = &w;
+    }
+    if (!heir) GTEST_SKIP() << "no component took the destroyed one's slot";
+    heir->Start("New", "new", 0.5);
+    EXPECT_EQ(engine.scheduler().entries_of_gone_owners(), 1u);
+    run_until(2);
+    ASSERT_EQ(log_lines("info").size(), 1u);
+    EXPECT_NE(log_lines("info")[0].find("new"), std::string::npos);
+    EXPECT_EQ(engine.scheduler().parked_runs(), 0u);
+}
+
+// The latest due time looks in every level of the wheel, calls included, and skips the
+// waits of owners that left the hierarchy or went; a step change keeps it.
+TEST_F(WaiterTest, LatestDueTimeIsTheLastWaitThatCanStillComeDue) {
+    auto& a = add<Waiter>("Canvas/A");
+    auto& b = add<Waiter>("Canvas/B");
+    auto& c = add<DelayProbe>("Canvas/C");
+    c.length = 600;
+    c.exact = 600;
+    start();
+    frame_at(3);
+    const double t = engine.time();
+    auto latest = [&] { return engine.scheduler().latest_due_time(); };
+    a.Start("A1", "a1", 0.5);
+    a.Start("A2", "a2", 3 * 3600);
+    b.Start("B1", "b1", 40);
+    b.Start("B2", "b2", 0.25, 0.25);
+    EXPECT_EQ(latest(), t + 3 * 3600);
+    obj("Canvas/A").hide();
+    EXPECT_EQ(latest(), t + 40);
+    c.Arm();
+    EXPECT_EQ(latest(), t + 600);
+    engine.set_step(1.0 / 60);
+    EXPECT_EQ(latest(), t + 600);
+    engine.destroy(obj("Canvas/C"));
+    engine.step();
+    EXPECT_EQ(latest(), t + 40);
+    run_until(t + 41);
+    EXPECT_LT(latest(), 0);
+    std::vector<std::string> ended;
+    for (const auto& e : effects("log.info")) ended.push_back(e.text("message"));
+    EXPECT_EQ(ended, (std::vector<std::string>{"b2", "b1"}));
+}
+
+// Faults name the run as it was started, a long name as well as a short one.
+TEST_F(WaiterTest, AFrameLargerThanThePoolsClassesKeepsItsLocalsAndFaultsNameTheirRun) {
+    auto& w = add<Waiter>("Canvas/W");
+    start();
+    w.Big();
+    w.Start("AVeryLongSequenceNameIndeed", "fault", 0.05);
+    run_until(1);
+    EXPECT_TRUE(has(0.1, "log.info", "Canvas/W", "message", "xxxxxxxxx"));
+    EXPECT_EQ(log_lines("error"), (std::vector<std::string>{
+                                      "scene fault in Waiter.AVeryLongSequenceNameIndeed on Canvas/W: field led is not set",
+                                      "scene fault in Waiter.Big on Canvas/W: field led is not set",
+                                  }));
+    EXPECT_EQ(engine.scheduler().parked_runs(), 0u);
 }
 
 }  // namespace
