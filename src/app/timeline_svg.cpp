@@ -10,6 +10,18 @@ namespace ts::app {
 
 namespace {
 
+// The tail of a deque from an index on, walked as a range (clang 15 rejects
+// std::ranges::subrange over libstdc++ 12's deque iterators).
+template <class Deque>
+struct Tail {
+    typename Deque::const_iterator first, last;
+    Tail(const Deque& d, std::size_t from) : first(d.begin() + static_cast<std::ptrdiff_t>(from)), last(d.end()) {}
+    auto begin() const { return first; }
+    auto end() const { return last; }
+    bool empty() const { return first == last; }
+    const auto& front() const { return *first; }
+};
+
 constexpr double kLeft = 300;    // lane names
 constexpr double kTop = 120;     // seconds and input labels
 constexpr double kLane = 38;
@@ -188,8 +200,8 @@ void TimelineSvg::write(std::ostream& out, const std::string& title, double end,
         view.current_scene ? static_cast<std::size_t>(std::min<std::uint64_t>(marks_.size(), scene_mark_ > marks_dropped_ ? scene_mark_ - marks_dropped_ : 0)) : 0;
     const std::size_t first_input =
         view.current_scene ? static_cast<std::size_t>(std::min<std::uint64_t>(inputs_.size(), scene_input_ > inputs_dropped_ ? scene_input_ - inputs_dropped_ : 0)) : 0;
-    const auto marks = std::ranges::subrange(marks_.begin() + static_cast<std::ptrdiff_t>(first_mark), marks_.end());
-    const auto inputs = std::ranges::subrange(inputs_.begin() + static_cast<std::ptrdiff_t>(first_input), inputs_.end());
+    const Tail marks(marks_, first_mark);
+    const Tail inputs(inputs_, first_input);
 
     const bool fitted = view.width > 0;
     const double left = fitted ? 150 : kLeft, right = fitted ? 30 : kRight, lane_h = fitted ? 26 : kLane;
