@@ -324,25 +324,35 @@ Sequence Shuffler::Shuffle() {
     }
 }
 
-TEST_F(Snapshot, TheFoldAgreesWithTheEngineThroughoutARandomRun) {
-    Clip& c = clip("Tick", 0.3);
+// Five nested objects with every element, and a director that shuffles them at random.
+class RandomRun : public Snapshot {
+protected:
     std::vector<Object*> things;
-    for (const char* p : {"Canvas/A", "Canvas/A/B", "Canvas/A/B/C", "Canvas/D", "Canvas/D/E"}) {
-        Object& o = obj(p);
-        o.add_component<Image>();
-        o.add_component<Text>();
-        o.add_component<Button>();
-        o.add_component<SoundSource>().clip.reset(&c);
-        o.add_component<Slider>();
-        o.add_component<ParticleEmitter>();
-        things.push_back(&o);
+    Shuffler* shuffler = nullptr;
+
+    void build(double clip_seconds) {
+        Clip& c = clip("Tick", clip_seconds);
+        for (const char* p : {"Canvas/A", "Canvas/A/B", "Canvas/A/B/C", "Canvas/D", "Canvas/D/E"}) {
+            Object& o = obj(p);
+            o.add_component<Image>();
+            o.add_component<Text>();
+            o.add_component<Button>();
+            o.add_component<SoundSource>().clip.reset(&c);
+            o.add_component<Slider>();
+            o.add_component<ParticleEmitter>();
+            things.push_back(&o);
+        }
+        shuffler = &add<Shuffler>("Canvas/Director");
+        shuffler->Things = List<Ref<Object>>(std::vector<Ref<Object>>(things.begin(), things.end()));
     }
-    auto& shuffler = add<Shuffler>("Canvas/Director");
-    shuffler.Things = List<Ref<Object>>(std::vector<Ref<Object>>(things.begin(), things.end()));
+};
+
+TEST_F(RandomRun, TheFoldAgreesWithTheEngineThroughoutARandomRun) {
+    build(0.3);
     LiveState live(engine);
     start();
     run_until(0.1);
-    call(shuffler, "Go");
+    call(*shuffler, "Go");
     run_until(0.2);
     ASSERT_GT(effects().size(), 3u);
     for (double t = 0.5; t <= 10; t += 0.5) {
@@ -369,26 +379,13 @@ namespace {
 // A page that joined at the start and one that joined in the middle, each applying every
 // frame's delta to the state it joined with, hold the state as it is, all through a
 // random run (a long clip, so that no sound ends by itself meanwhile).
-TEST_F(Snapshot, DeltasBringAJoinedStateAlongThroughoutARandomRun) {
-    Clip& c = clip("Hum", 1000);
-    std::vector<Object*> things;
-    for (const char* p : {"Canvas/A", "Canvas/A/B", "Canvas/A/B/C", "Canvas/D", "Canvas/D/E"}) {
-        Object& o = obj(p);
-        o.add_component<Image>();
-        o.add_component<Text>();
-        o.add_component<Button>();
-        o.add_component<SoundSource>().clip.reset(&c);
-        o.add_component<Slider>();
-        o.add_component<ParticleEmitter>();
-        things.push_back(&o);
-    }
-    auto& shuffler = add<Shuffler>("Canvas/Director");
-    shuffler.Things = List<Ref<Object>>(std::vector<Ref<Object>>(things.begin(), things.end()));
+TEST_F(RandomRun, DeltasBringAJoinedStateAlongThroughoutARandomRun) {
+    build(1000);
     LiveState live(engine);
     start();
     Value early = live.state().to_value(engine.time());
     std::optional<Value> late;
-    call(shuffler, "Go");
+    call(*shuffler, "Go");
     std::size_t deltas = 0;
     while (engine.time() < 8) {
         engine.step();
