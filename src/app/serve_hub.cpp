@@ -381,12 +381,13 @@ void ServedEngine::run() {
 
         engine_.step();
         ++frames_;
+        // Known as ended before any page hears the quit, so what a page sends on hearing
+        // it is refused rather than queued for a frame that never comes.
+        const bool quit = engine_.app().quit_requested();
+        if (quit) quit_ = true;
         hub_->set_clock(engine_.time(), engine_.frame());
         flush();
-        if (engine_.app().quit_requested()) {
-            quit_ = true;
-            break;
-        }
+        if (quit) break;
 
         next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
         const auto now = clock::now();
