@@ -2,6 +2,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "app/commands.h"
 #include "app/installation.h"
@@ -83,10 +84,15 @@ int toysim_main(int argc, const char* const* argv, std::ostream& out, std::ostre
     app.set_version_flag("--version", "toysim " + std::string(toysim_version()));
     app.require_subcommand(1);
     int exit_code = 0;
-    setup_check(app, exit_code, out, err, in);
-    setup_play(app, exit_code, out, err, in);
-    setup_serve(app, exit_code, out, err, serve);
-    setup_soak(app, exit_code, out, err);
+    // Only the command asked for is set up when it is named first: a play is a short
+    // process, and the others' options would cost it more than its frames. Help, a typo
+    // or no command get them all.
+    const std::string_view first = argc > 1 ? std::string_view(argv[1]) : std::string_view();
+    const bool all = first != "check" && first != "play" && first != "serve" && first != "soak";
+    if (all || first == "check") setup_check(app, exit_code, out, err, in);
+    if (all || first == "play") setup_play(app, exit_code, out, err, in);
+    if (all || first == "serve") setup_serve(app, exit_code, out, err, serve);
+    if (all || first == "soak") setup_soak(app, exit_code, out, err);
     return run_command_line(app, argc, argv, out, err, exit_code);
 }
 

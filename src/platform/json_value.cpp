@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
@@ -179,7 +180,14 @@ public:
 
 private:
     void skip_space() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) {
+            // Indentation comes in long runs of spaces: eight at a time.
+            if (*p_++ == '\n') {
+                static constexpr std::uint64_t kSpaces = 0x2020202020202020;
+                std::uint64_t w;
+                while (end_ - p_ >= 8 && (std::memcpy(&w, p_, 8), w == kSpaces)) p_ += 8;
+            }
+        }
     }
 
     bool literal(std::string_view word) {
@@ -194,9 +202,9 @@ private:
             case '{': return object(out, depth + 1);
             case '[': return list(out, depth + 1);
             case '"': {
-                std::string s;
+                std::string_view s;
                 if (!string(s)) return false;
-                out.v.emplace<std::string>(std::move(s));
+                out.v.emplace<std::string>(s);
                 return true;
             }
             case 't':
@@ -259,8 +267,9 @@ private:
         }
         for (;;) {
             if (p_ == end_ || *p_ != '"') return false;
-            std::string key;
-            if (!string(key)) return false;
+            std::string_view read_key;
+            if (!string(read_key)) return false;
+            std::string key(read_key);
             skip_space();
             if (p_ == end_ || *p_ != ':') return false;
             ++p_;
@@ -358,7 +367,29 @@ private:
         return 0;
     }
 
-    bool string(std::string& s) {
+    // The text of a string: a view of the document when it has no escapes (the usual
+    // case, no copy), else of a buffer that the next string reuses.
+    bool string(std::string_view& out) {
+        ++p_;
+        const char* const first = p_;
+        while (p_ != end_) {
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out = std::string_view(first, static_cast<std::size_t>(p_ - first));
+                ++p_;
+                return true;
+            }
+            if (c < 0x20 || c == '\\' || c >= 0x80) break;
+            ++p_;
+        }
+        p_ = first - 1;
+        escaped_.clear();
+        if (!escaped_string(escaped_)) return false;
+        out = escaped_;
+        return true;
+    }
+
+    bool escaped_string(std::string& s) {
         ++p_;
         const char* run = p_;
         for (;;) {
@@ -514,6 +545,7 @@ private:
     std::vector<Value> items_;
     ValueMap members_;
     std::vector<std::string_view> keys_;
+    std::string escaped_;
 };
 
 }  // namespace

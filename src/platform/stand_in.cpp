@@ -1,9 +1,12 @@
 #include "platform/stand_in.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -36,6 +39,46 @@ Found look_up(const fs::path& folder, const std::string& rel, std::vector<std::s
 
 }  // namespace
 
+const PictureFolder::Listing& PictureFolder::listing(std::string_view rel) {
+    for (const Listing& l : listings_)
+        if (l.folder == rel) return l;
+    static const Listing unread;
+    if (listings_.size() >= kMaxListings) return unread;
+    Listing& l = listings_.emplace_back();
+    l.folder = rel;
+    const fs::path where = rel.empty() ? (folder_.empty() ? fs::path(".") : folder_) : folder_ / rel;
+    DIR* dir = ::opendir(where.c_str());
+    if (!dir) return l;
+    l.kept = true;
+    while (const dirent* e = ::readdir(dir)) {
+        if (l.entries.size() >= kMaxListedEntries) {
+            l.kept = false;
+            break;
+        }
+        const std::string_view name(e->d_name);
+        const Kind kind = e->d_type == DT_DIR ? Kind::folder : e->d_type == DT_REG ? Kind::file : Kind::other;
+        l.entries.push_back({static_cast<std::uint32_t>(l.names.size()), static_cast<std::uint32_t>(name.size()), kind});
+        l.names += name;
+    }
+    ::closedir(dir);
+    if (!l.kept) {
+        l.names.clear();
+        l.entries.clear();
+        return l;
+    }
+    const auto text = [&l](const Entry& x) { return std::string_view(l.names).substr(x.at, x.size); };
+    std::sort(l.entries.begin(), l.entries.end(), [&](const Entry& a, const Entry& b) { return text(a) < text(b); });
+    return l;
+}
+
+PictureFolder::Kind PictureFolder::kind_of(std::string_view rel, std::string_view name) {
+    const Listing& l = listing(rel);
+    if (!l.kept) return Kind::other;
+    const auto text = [&l](const Entry& x) { return std::string_view(l.names).substr(x.at, x.size); };
+    const auto it = std::lower_bound(l.entries.begin(), l.entries.end(), name, [&](const Entry& x, std::string_view n) { return text(x) < n; });
+    return it != l.entries.end() && text(*it) == name ? it->kind : Kind::other;
+}
+
 std::optional<std::string> sprite_image(const Value& v, const JsonPath& at, PictureFolder& pictures, const StandInError& error) {
     const fs::path& folder = pictures.folder_;
     if (!v.is_string() || v.as_string().empty() || v.as_string().size() > kMaxImagePath) {
@@ -44,7 +87,7 @@ std::optional<std::string> sprite_image(const Value& v, const JsonPath& at, Pict
         return std::nullopt;
     }
     const std::string& rel = v.as_string();
-    const std::string quoted = "image \"" + rel + "\"";
+    const auto quoted = [&rel] { return "image \"" + rel + "\""; };
     // Checked on the text first, so that no step can lead out before the file system is asked.
     bool inside = rel.front() != '/' && rel.find('\\') == std::string::npos && rel.find(':') == std::string::npos &&
                   rel.find('\0') == std::string::npos;
@@ -55,13 +98,30 @@ std::optional<std::string> sprite_image(const Value& v, const JsonPath& at, Pict
         pos = slash + 1;
     }
     if (!inside) {
-        error(at, quoted + " leaves the scene's folder or names a hidden file: give a path like \"art/body.svg\" inside it");
+        error(at, quoted() + " leaves the scene's folder or names a hidden file: give a path like \"art/body.svg\" inside it");
         return std::nullopt;
     }
-    const std::string ext = fs::path(rel).extension().string();
+    // The last step is not hidden, so its extension starts at its last dot.
+    const std::size_t last = rel.rfind('/') + 1;  // 0 when there is no folder
+    const std::size_t dot = rel.rfind('.');
+    const std::string_view ext = dot == std::string::npos || dot < last ? std::string_view() : std::string_view(rel).substr(dot);
     if (ext != ".svg" && ext != ".png") {
-        error(at, quoted + " is not an .svg or .png file");
+        error(at, quoted() + " is not an .svg or .png file");
         return std::nullopt;
+    }
+    // Real folders all the way and a regular file at the end, as the listings show it.
+    bool listed = true;
+    for (std::size_t pos = 0; listed;) {
+        const std::size_t slash = rel.find('/', pos);
+        const std::string_view in(rel.data(), pos == 0 ? 0 : pos - 1);
+        const std::string_view step(rel.data() + pos, (slash == std::string::npos ? rel.size() : slash) - pos);
+        if (slash == std::string::npos) {
+            if (pictures.kind_of(in, step) == PictureFolder::Kind::file) return rel;
+            listed = false;
+        } else {
+            listed = pictures.kind_of(in, step) == PictureFolder::Kind::folder;
+            pos = slash + 1;
+        }
     }
     const fs::path file = folder / rel;
     const Found found = look_up(folder, rel, pictures.real_folders_);
@@ -76,7 +136,7 @@ std::optional<std::string> sprite_image(const Value& v, const JsonPath& at, Pict
     const fs::path base = fs::canonical(folder.empty() ? fs::path(".") : folder, ec);
     const std::string root = base.string() + "/";
     if (ec || real.string().compare(0, root.size(), root) != 0) {
-        error(at, quoted + " leads out of the scene's folder through a link");
+        error(at, quoted() + " leads out of the scene's folder through a link");
         return std::nullopt;
     }
     return rel;
@@ -124,7 +184,7 @@ struct Member {
     double fallback;  // used when not required and left out
 };
 
-std::optional<Value> group(const Value& v, const JsonPath& at, std::string_view what, const std::vector<Member>& members,
+std::optional<Value> group(const Value& v, const JsonPath& at, std::string_view what, std::initializer_list<Member> members,
                            const StandInError& error, bool filter = false) {
     if (!v.is_map()) {
         error(at, std::string(what) + " is an object");
@@ -132,6 +192,7 @@ std::optional<Value> group(const Value& v, const JsonPath& at, std::string_view 
     }
     bool ok = true;
     ValueMap out;
+    out.reserve(members.size() + 1);
     if (filter) {
         const Value* type = v.find("type");
         if (!type || !type->is_string() || std::find(kFilters.begin(), kFilters.end(), type->as_string()) == kFilters.end()) {
@@ -188,7 +249,9 @@ std::optional<Value> layer(const Value& v, const JsonPath& at, double length, co
     }
     const bool noise = wave->as_string() == "noise";
     bool ok = true;
-    ValueMap out{{"wave", *wave}};
+    ValueMap out;
+    out.reserve(16);  // the wave, ten numbers, four groups
+    out.emplace_back("wave", *wave);
     // Plain numbers: key, range, unit, default.
     struct Plain {
         std::string_view key;
@@ -277,6 +340,7 @@ std::optional<Value> synth_layers(const Value& v, const JsonPath& at, double len
         return std::nullopt;
     }
     ValueList out;
+    out.reserve(v.as_list().size());
     bool ok = true;
     for (std::size_t i = 0; i < v.as_list().size(); ++i) {
         auto l = layer(v.as_list()[i], at.element(i), length, error);

@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/image.h"
 #include "platform/scene_loader.h"
+#include "platform/stand_in.h"
 #include "support/scene_fixture.h"
 
 namespace ts::testing {
@@ -275,6 +276,37 @@ TEST(Loader, PicturesBesideTheSceneAndSynthLayersWithTheirDefaults) {
                                                   ": $.assets.sprites[0].image: image \"linked/far.svg\" leads out of the scene's folder through a link");
     EXPECT_EQ(load("nowhere/dot.svg").error(),
               (dir / "scenes" / "s.json").string() + ": $.assets.sprites[0].image: no picture file at " + (dir / "scenes" / "nowhere" / "dot.svg").string());
+    fs::remove_all(dir);
+}
+
+// Folders are read once and kept up to a bound; a picture in a folder past it, or in a
+// folder too large to keep, is still found by asking about it alone, and a missing one
+// is still a fault.
+TEST(Loader, PicturesPastTheListingBoundsAreFoundOneByOne) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("toysim-loader-listings-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "big");
+    for (std::size_t i = 0; i <= PictureFolder::kMaxListedEntries; ++i) std::ofstream(dir / "big" / (std::to_string(i) + ".svg"));
+    std::string sprites;
+    for (std::size_t i = 0; i <= PictureFolder::kMaxListings; ++i) {
+        const std::string folder = "f" + std::to_string(i);
+        fs::create_directories(dir / folder);
+        std::ofstream(dir / folder / "p.svg");
+        sprites += R"({"name": "P)" + std::to_string(i) + R"(", "image": ")" + folder + R"(/p.svg"}, )";
+    }
+    Engine engine;
+    const std::string file = (dir / "s.json").string();
+    auto load = [&](const std::string& last) {
+        std::ofstream(file) << scene_with("", "", R"({"sprites": [)" + sprites + R"({"name": "Last", "image": ")" + last + R"("}]})");
+        return build_scene_from_file(engine, file, "S");
+    };
+    SceneLoadResult r = load("big/" + std::to_string(PictureFolder::kMaxListedEntries) + ".svg");
+    EXPECT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(load("big/none.svg").error(), file + ": $.assets.sprites[" + std::to_string(PictureFolder::kMaxListings + 1) +
+                                                "].image: no picture file at " + (dir / "big" / "none.svg").string());
+    EXPECT_EQ(load("f0/none.svg").error(), file + ": $.assets.sprites[" + std::to_string(PictureFolder::kMaxListings + 1) +
+                                               "].image: no picture file at " + (dir / "f0" / "none.svg").string());
     fs::remove_all(dir);
 }
 
