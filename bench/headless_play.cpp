@@ -279,22 +279,33 @@ void BM_ToysimProcessCombining(benchmark::State& state) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    double best = 1e9;
-    for (auto _ : state) {
+    // Best of 30 runs of a command, in seconds; 0 when it failed.
+    const auto best_of = [&](std::vector<char*>& args) {
+        double best = 1e9;
         for (int i = 0; i < 30; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             pid_t pid;
             int status = 0;
-            if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
-                !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-                state.SkipWithError("toysim play did not run");
-                break;
-            }
+            if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
+                !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                return 0.0;
             best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }
+        return best;
+    };
+    double best = 0, floor = 0;
+    for (auto _ : state) {
+        best = best_of(argv);
+        if (best == 0) state.SkipWithError("toysim play did not run");
+        // What starting any program costs on this machine now: the part of the figure
+        // that is not ours, and the reason it moves with the machine's load.
+        std::string nothing_program = "/bin/true";
+        std::vector<char*> nothing = {nothing_program.data(), nullptr};
+        floor = best_of(nothing);
     }
     posix_spawn_file_actions_destroy(&actions);
     state.counters["game_s"] = stats.game_seconds;
+    state.counters["true_ms"] = floor * 1e3;
     state.counters["process_ms"] = best * 1e3;
     state.counters["in_process_ms"] = (stats.load_seconds + stats.frame_seconds) * 1e3;
     state.counters["realtime_factor"] = stats.game_seconds / best;
