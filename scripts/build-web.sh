@@ -40,7 +40,16 @@ node -e '
     for (const sprite of (scene.assets && scene.assets.sprites) || []) if (sprite.image) files.add(sprite.image);
   }
   for (const f of files) console.log(f);
-' | while read -r f; do mkdir -p "$(dirname "$tmp/scenes/$f")"; cp "scenes/$f" "$tmp/scenes/$f"; done
+' | while read -r f; do
+  mkdir -p "$(dirname "$tmp/scenes/$f")"
+  # A browser reads and lays out an SVG picture on its main thread the first time it
+  # shows it, which holds up frames on a slow phone as a gadget appears; its pixels, at
+  # the size it is drawn in scene units, are decoded aside. The page shows those.
+  case "$f" in
+    *.svg) rsvg-convert "scenes/$f" -o "$tmp/scenes/$f.png" ;;
+    *) cp "scenes/$f" "$tmp/scenes/$f" ;;
+  esac
+done
 # The pictures once more in one file, which the page hands the engine's loader (it checks
 # that every picture a sprite names is there) without a request for each.
 node -e '
@@ -102,7 +111,7 @@ node -e '
 # (config.js, rewritten below, is among them).
 files=$(cd "$tmp" && find . -type f ! -path './node/*' ! -name toysim.mjs | sed 's|^\./||' | LC_ALL=C sort)
 version=$(cd "$tmp" && printf '%s\n' $files | xargs sha256sum | sha256sum | cut -c1-16)
-printf "export const config = { mode: 'local', version: '%s', serviceWorker: 'sw.js' };\n" "$version" > "$tmp/js/config.js"
+printf "export const config = { mode: 'local', version: '%s', serviceWorker: 'sw.js', rasterPictures: true };\n" "$version" > "$tmp/js/config.js"
 node -e '
   const fs = require("fs");
   const [from, to, version, ...files] = process.argv.slice(1);

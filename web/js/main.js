@@ -15,7 +15,7 @@ class App {
     this.stage = document.getElementById('stage');
     this.phone = document.getElementById('phone');
     this.audio = new AudioLayer();
-    this.view = new View(this.stage);
+    this.view = new View(this.stage, { rasterPictures: !!config.rasterPictures });
     this.panel = new Panel(document.getElementById('panel'), this);
     this.touch = new Touch(this.stage, this);
     this.model = null;

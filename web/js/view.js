@@ -110,7 +110,10 @@ function shrinkAllToFit(items, least) {
 }
 
 export class View {
-  constructor(stage) {
+  // rasterPictures: the static site carries each SVG picture as a PNG of it
+  // (art/x.svg.png), which the browser decodes off its main thread; those are shown.
+  constructor(stage, { rasterPictures = false } = {}) {
+    this.rasterPictures = rasterPictures;
     this.stage = stage;
     this.nodes = new Map();  // path -> {el, motion, face, shape, label, text, fx, types, layout, states, ...}
     this.model = null;
@@ -325,7 +328,9 @@ export class View {
   // the picture has loaded), multiplied by the image's tint; the colour flashes of
   // animation states light only the picture's own pixels.
   renderPicture(n, sprite, tint) {
-    const url = sprite?.image ? (sprite.url || `scenes/${sprite.image}`) : '';
+    let url = sprite?.image ? (sprite.url || `scenes/${sprite.image}`) : '';
+    // The site's own copy, beside the page wherever the site is put.
+    if (url && this.rasterPictures) url = `scenes/${sprite.image.split('/').map(encodeURIComponent).join('/')}${sprite.image.endsWith('.svg') ? '.png' : ''}`;
     n.face.dataset.image = sprite?.image || '';
     if (!url) {
       n.art?.remove();

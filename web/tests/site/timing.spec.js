@@ -82,11 +82,12 @@ test('the combining finisher holds 60 fps with the CPU four times slower', async
                 `99th ${sorted[Math.floor(sorted.length * 0.99)].toFixed(1)} ms, longest ${sorted.at(-1).toFixed(1)} ms, ` +
                 `${gaps.filter(g => g > 50).length} over 50 ms`);
     expect(gaps.length).toBeGreaterThan(1000);
-    // 60 fps on the whole, and few frames late. Frames over 50 ms come right after real
-    // touches (headless Chromium's touch handling under the throttling; the same inputs
-    // handed to the engine directly leave two or three).
+    // 60 fps on the whole, and no frame held up long. What held frames up was the
+    // browser reading each SVG picture on its main thread as a gadget appeared: the site
+    // shows PNG renderings of them.
     goal('animation frame gap at 4x throttling, median ms', median(gaps), 17.5);
     goal('animation frames over 50 ms at 4x throttling', gaps.filter(g => g > 50).length, gaps.length * 0.02);
+    goal('longest animation frame gap at 4x throttling, ms', sorted.at(-1), 50);
   } finally {
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   }

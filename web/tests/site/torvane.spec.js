@@ -23,6 +23,11 @@ async function road(page, testInfo, name) {
   await playByTouch(page, script, t0);
   await waitGame(page, t0 + last + 2);
   await page.screenshot({ path: testInfo.outputPath(`${name}.png`) });
+  // The gadget's pictures are the site's PNG renderings, all loaded (offline too).
+  const art = await page.evaluate(() => [...document.querySelectorAll('#stage img.art')]
+    .filter(i => i.getClientRects().length).map(i => ({ src: i.getAttribute('src'), loaded: i.complete && i.naturalWidth > 0 })));
+  expect(art.length).toBeGreaterThan(5);
+  for (const a of art) expect(a, a.src).toEqual({ src: expect.stringMatching(/^scenes\/art\/.*\.svg\.png$/), loaded: true });
   // Monsters explode 7.3 s after the finisher, each with its own copy of the sound.
   expect(await page.evaluate(() => window.toysim.audio.started.some(s => s.clip === 'VormExplosionSound' && !s.error))).toBe(true);
   expect(await page.evaluate(() => window.__heard), 'the explosion on the analyser').toBeGreaterThan(0.01);
