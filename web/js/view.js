@@ -114,6 +114,7 @@ export class View {
   // (art/x.svg.png), which the browser decodes off its main thread; those are shown.
   constructor(stage, { rasterPictures = false } = {}) {
     this.rasterPictures = rasterPictures;
+    this.decoded = [];  // the scene's pictures, decoded ahead
     this.stage = stage;
     this.nodes = new Map();  // path -> {el, motion, face, shape, label, text, fx, types, layout, states, ...}
     this.model = null;
@@ -159,6 +160,7 @@ export class View {
     // Objects made at run time before this page joined.
     for (const [path, st] of model.objects) if (st.created && !this.nodes.has(path)) this.ensure(path);
     for (const path of this.nodes.keys()) this.renderAll(path);
+    this.decodeAhead(model);
     this.renderBloom();
     if (!this.boltTimer) this.boltTimer = setInterval(() => this.drawBolts(), 90);
   }
@@ -327,10 +329,31 @@ export class View {
   // A sprite's picture, when it has one: drawn over the stand-in shape (which shows until
   // the picture has loaded), multiplied by the image's tint; the colour flashes of
   // animation states light only the picture's own pixels.
-  renderPicture(n, sprite, tint) {
-    let url = sprite?.image ? (sprite.url || `scenes/${sprite.image}`) : '';
+  pictureUrl(sprite) {
+    if (!sprite?.image) return '';
     // The site's own copy, beside the page wherever the site is put.
-    if (url && this.rasterPictures) url = `scenes/${sprite.image.split('/').map(encodeURIComponent).join('/')}${sprite.image.endsWith('.svg') ? '.png' : ''}`;
+    if (this.rasterPictures) return `scenes/${sprite.image.split('/').map(encodeURIComponent).join('/')}${sprite.image.endsWith('.svg') ? '.png' : ''}`;
+    return sprite.url || `scenes/${sprite.image}`;
+  }
+
+  // Every picture of the scene fetched and decoded aside as the scene opens, so that a
+  // gadget that appears later shows at once rather than holding up the frame it appears
+  // in. Only a PNG is decoded aside (an SVG would be read on this thread, all at once);
+  // kept until the next scene.
+  decodeAhead(model) {
+    this.decoded = [];
+    if (!this.rasterPictures) return;
+    for (const url of new Set([...model.sprites.values()].map(s => this.pictureUrl(s)).filter(Boolean))) {
+      const img = new Image();
+      img.decoding = 'async';
+      img.src = url;
+      img.decode().catch(() => {});  // one that cannot be had shows its stand-in when used
+      this.decoded.push(img);
+    }
+  }
+
+  renderPicture(n, sprite, tint) {
+    const url = this.pictureUrl(sprite);
     n.face.dataset.image = sprite?.image || '';
     if (!url) {
       n.art?.remove();
