@@ -66,17 +66,15 @@ const PictureFolder::Listing& PictureFolder::listing(std::string_view rel) {
         l.entries.clear();
         return l;
     }
-    const auto text = [&l](const Entry& x) { return std::string_view(l.names).substr(x.at, x.size); };
-    std::sort(l.entries.begin(), l.entries.end(), [&](const Entry& a, const Entry& b) { return text(a) < text(b); });
+    std::sort(l.entries.begin(), l.entries.end(), [&](const Entry& a, const Entry& b) { return l.name(a) < l.name(b); });
     return l;
 }
 
 PictureFolder::Kind PictureFolder::kind_of(std::string_view rel, std::string_view name) {
     const Listing& l = listing(rel);
     if (!l.kept) return Kind::other;
-    const auto text = [&l](const Entry& x) { return std::string_view(l.names).substr(x.at, x.size); };
-    const auto it = std::lower_bound(l.entries.begin(), l.entries.end(), name, [&](const Entry& x, std::string_view n) { return text(x) < n; });
-    return it != l.entries.end() && text(*it) == name ? it->kind : Kind::other;
+    const auto it = std::lower_bound(l.entries.begin(), l.entries.end(), name, [&](const Entry& x, std::string_view n) { return l.name(x) < n; });
+    return it != l.entries.end() && l.name(*it) == name ? it->kind : Kind::other;
 }
 
 std::optional<std::string> sprite_image(const Value& v, const JsonPath& at, PictureFolder& pictures, const StandInError& error) {

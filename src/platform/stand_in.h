@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/json_value.h"
@@ -47,6 +48,7 @@ private:
         bool kept = false;   // read, and small enough to keep
         std::string names;
         std::vector<Entry> entries;  // by name
+        std::string_view name(const Entry& e) const { return std::string_view(names).substr(e.at, e.size); }
     };
     // The kind of `name` in the folder `rel`, or other when the listing cannot say.
     Kind kind_of(std::string_view rel, std::string_view name);
