@@ -13,14 +13,20 @@ const TYPES = {
   '.wasm': 'application/wasm', '.png': 'image/png', '.svg': 'image/svg+xml', '.wav': 'audio/wav',
 };
 
-export function startSite(dir, port = 0) {
+// `under`: the path the site is put at, like a host's project page ("toys/"); the root
+// when empty.
+export function startSite(dir, port = 0, { under = '' } = {}) {
   const base = path.resolve(dir);
   if (!existsSync(path.join(base, 'index.html'))) throw new Error(`${dir} has no site: run scripts/build-web.sh first`);
+  const prefix = '/' + under;
   const server = http.createServer((req, res) => {
     let file = null;
     try {
-      const p = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-      file = path.resolve(base, '.' + (p.endsWith('/') ? p + 'index.html' : p));
+      const whole = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+      if (whole.startsWith(prefix)) {
+        const p = '/' + whole.slice(prefix.length);
+        file = path.resolve(base, '.' + (p.endsWith('/') ? p + 'index.html' : p));
+      }
     } catch { /* a malformed path: not found */ }
     if (!file || !file.startsWith(base + path.sep) || !existsSync(file) || !statSync(file).isFile()) {
       res.writeHead(404, { 'Content-Type': 'text/plain' });
@@ -33,7 +39,7 @@ export function startSite(dir, port = 0) {
   return new Promise((resolve, reject) => {
     server.on('error', reject);
     server.listen(port, '127.0.0.1', () => resolve({
-      url: `http://localhost:${server.address().port}/`,
+      url: `http://localhost:${server.address().port}${prefix}`,
       close: () => new Promise(r => server.close(r)),
     }));
   });

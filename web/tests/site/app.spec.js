@@ -4,7 +4,7 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { test, expect, goal, openSite, goToScene, tapPath, obj, siteDir } from './site.js';
+import { test, expect, goal, openSite, goToScene, tapPath, obj, siteDir, startSite, pathOf } from './site.js';
 
 const pngSize = bytes => ({ png: bytes.subarray(1, 4).toString('latin1') === 'PNG', width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) });
 
@@ -90,4 +90,23 @@ test('settings stay in the browser under their keys; quitting closes the app unt
   await expect(page.locator('#scene-name')).toHaveText('Menu');
   await expect(obj(page, 'Canvas/TorvaneButton')).toBeVisible();
   await goToScene(page, 'Torvane');
+});
+
+// Put under a path, as on a code host's project page, the site asks for nothing outside
+// it and shows its pictures.
+test('the site plays from under a path as it does from the root', async ({ page }) => {
+  const site = await startSite(siteDir, { under: 'toys/' });
+  try {
+    const missing = [];
+    page.on('response', r => { if (r.status() >= 400) missing.push(`${r.status()} ${r.url()}`); });
+    await openSite(page, site);
+    await goToScene(page, 'Torvane');
+    await tapPath(page, await pathOf(page, 'CharacterTorvane'));
+    const body = page.locator('.obj[data-path="Canvas/Torvane/TorvaniPellixMain/TorvanePellixBody"] img.art');
+    await expect.poll(() => body.evaluate(i => i.complete && i.naturalWidth)).toBeGreaterThan(0);
+    expect(await body.evaluate(i => new URL(i.src).pathname)).toMatch(/^\/toys\/scenes\/art\/.*\.svg\.png$/);
+    expect(missing).toEqual([]);
+  } finally {
+    await site.close();
+  }
 });

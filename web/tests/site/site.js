@@ -15,7 +15,7 @@ export const siteDir = process.env.TOYSIM_SITE || path.join(root, 'build', 'web'
 export const toysim = process.env.TOYSIM || path.join(root, 'build', 'default', 'toysim');
 export const build = JSON.parse(readFileSync(path.join(root, 'scenes', 'build.json'), 'utf8'));
 
-export const startSite = (dir = siteDir) => serveSite(dir);
+export const startSite = (dir = siteDir, options = {}) => serveSite(dir, 0, options);
 
 export const test = base.extend({
   site: async ({}, use) => {
