@@ -72,7 +72,11 @@ async function road(page, testInfo, scene, steps) {
       await dismiss();
       if (step.tap) {
         const before = await page.evaluate(() => window.toysim.inputs.length);
-        await page.locator(`.obj[data-path="${step.tap}"]`).click({ force: true });
+        // The page's clock can reach the step a little before the stream has shown the
+        // control on a loaded machine: the tap waits for it.
+        const control = page.locator(`.obj[data-path="${step.tap}"]`);
+        await expect(control).toBeVisible();
+        await control.click({ force: true });
         await expect.poll(() => page.evaluate(([n, p]) => window.toysim.inputs.slice(n).some(i => i.target === p), [before, step.tap]),
                           { message: `the tap on ${step.tap} reaches it` }).toBe(true);
       }
