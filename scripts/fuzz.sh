@@ -11,9 +11,9 @@ forks=${FUZZ_FORKS:-0}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
-for target in scene_loader play_script settings_file serve_request; do
+for target in scene_loader json_value play_script settings_file serve_request; do
   seeds=fuzz/corpus/$target
-  [ "$target" = scene_loader ] && seeds=build/fuzz/fuzz/corpus/scene_loader
+  case "$target" in scene_loader | json_value) seeds=build/fuzz/fuzz/corpus/scene_loader ;; esac
   work=run/fuzz/$target
   mkdir -p "$work/corpus"
   # An input that runs for 30 s is reported as a hang.
