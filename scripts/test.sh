@@ -38,7 +38,11 @@ if [ ! -f node_modules/.toysim-lock ] || ! cmp -s package-lock.json node_modules
   npm ci --no-audit --no-fund
   cp package-lock.json node_modules/.toysim-lock
 fi
-npx playwright test
+# The wall-clock measurements (first load, touch, frame gaps at 4x throttling) first, one
+# at a time: other browsers on the machine would be in their figures. Then the rest, whose
+# screenshots stay in test-results/ (each run starts that folder afresh).
+npx playwright test --grep @timing --workers=1
+npx playwright test --grep-invert @timing
 # Every gadget at rest, transformed, cast off, in clock-up and at its finisher, in one
 # picture made from those tests' screenshots (docs/gadgets.jpg is the README's copy).
 node ../scripts/contact_sheet.mjs

@@ -37,7 +37,7 @@ test('the manifest makes an installable app and the service worker keeps every f
   expect(cache.kept.filter(f => f.startsWith('/speech/')).length).toBeGreaterThan(10);
 });
 
-test('a cold first load draws a touchable menu within a second; the engine is small', async ({ browser, site }, testInfo) => {
+test('a cold first load draws a touchable menu within a second; the engine is small', { tag: '@timing' }, async ({ browser, site }, testInfo) => {
   const loads = [];
   for (let i = 0; i < 3; i++) {
     // A new context each time: an empty cache and no service worker yet.

@@ -1,6 +1,7 @@
 // Timing on the phone, measured on the page's own clock: a touch's first visible change
 // and its sound, and the busiest sequence with the CPU slowed down four times. The
-// figures are printed as "measure:" lines.
+// figures are printed as "measure:" lines. Tagged @timing: the test command runs these
+// after the rest, one at a time, so that no other browser shares the machine with them.
 import path from 'node:path';
 import { test, expect, goal, openSite, goToScene, playByTouch, scriptLines, waitGame, closeAd, obj, root } from './site.js';
 
@@ -10,7 +11,7 @@ const median = xs => { const s = [...xs].sort((a, b) => a - b); return s.length 
 // that draws frames only after a frame is done (on an empty animated page too, 5 to 25 ms
 // after their timestamp), so that share is the browser's; the page's share is from the
 // event reaching it to the engine's change on the stage.
-test('a touch is answered within its own event; its sound starts in that animation frame', async ({ page, site }) => {
+test('a touch is answered within its own event; its sound starts in that animation frame', { tag: '@timing' }, async ({ page, site }) => {
   test.setTimeout(90_000);
   await openSite(page, site);
   await goToScene(page, 'Demo');
@@ -65,7 +66,7 @@ test('a touch is answered within its own event; its sound starts in that animati
   goal('touch to first visible change, max ms', Math.max(...total), 34);
 });
 
-test('the combining finisher holds 60 fps with the CPU four times slower', async ({ page, site }) => {
+test('the combining finisher holds 60 fps with the CPU four times slower', { tag: '@timing' }, async ({ page, site }) => {
   test.setTimeout(150_000);
   await openSite(page, site);
   const t0 = await goToScene(page, 'Torvane');
