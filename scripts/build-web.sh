@@ -69,7 +69,8 @@ node -e '
 
 rsvg-convert -w 192 -h 192 web/icons/icon.svg -o "$tmp/icons/icon-192.png"
 rsvg-convert -w 512 -h 512 web/icons/icon.svg -o "$tmp/icons/icon-512.png"
-cp web/icons/icon.svg "$tmp/icons/icon.svg"
+# The tab's icon as a PNG too: an SVG one is read on the page's own thread.
+rsvg-convert -w 48 -h 48 web/icons/icon.svg -o "$tmp/icons/icon-48.png"
 cat > "$tmp/manifest.webmanifest" <<'JSON'
 {
   "name": "toysim: transformation gadgets",
@@ -102,7 +103,7 @@ node -e '
     "<link rel=\"modulepreload\" href=\"engine/toysim.js\">",
     ...fetched.map(f => `<link rel="preload" href="${f}" as="fetch" crossorigin>`),
   ].map(l => "  " + l + "\n").join("");
-  let html = fs.readFileSync(from, "utf8").replace("<link rel=\"icon\" href=\"data:,\">", "<link rel=\"icon\" href=\"icons/icon.svg\">");
+  let html = fs.readFileSync(from, "utf8").replace("<link rel=\"icon\" href=\"data:,\">", "<link rel=\"icon\" type=\"image/png\" sizes=\"48x48\" href=\"icons/icon-48.png\">");
   if (!html.includes("</head>")) throw new Error("no </head> in " + from);
   fs.writeFileSync(to, html.replace("</head>", head + "</head>"));
 ' web/index.html "$tmp/index.html"

@@ -318,8 +318,12 @@ class App {
 
   nowPlaying() {
     const list = this.audio.playing().map(p => p.clip);
-    document.querySelector('#now-playing .np-list').textContent = list.length ? list.join(' · ') : 'nothing';
-    document.getElementById("sound-hint").hidden = !this.audio.suspended;
+    const text = list.length ? list.join(' · ') : 'nothing';
+    // Written only when it changed: each write lays the page out again.
+    const np = document.querySelector('#now-playing .np-list');
+    if (np.textContent !== text) np.textContent = text;
+    const hint = document.getElementById('sound-hint');
+    if (hint.hidden !== !this.audio.suspended) hint.hidden = !this.audio.suspended;
   }
 
   tick() {

@@ -96,7 +96,10 @@ export class Panel {
 
   scene(name) { this.sceneName.textContent = name || '(no scene)'; this.changes += 1; }
 
-  time(t) { this.clock.textContent = `${t.toFixed(2)} s`; }
+  time(t) {
+    if (!this.visible()) return;  // the closed drawer's clock is not drawn
+    this.clock.textContent = `${t.toFixed(2)} s`;
+  }
 
   reset(history, log) {
     this.timeline.replaceChildren();

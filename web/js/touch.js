@@ -16,6 +16,10 @@ export class Touch {
     window.addEventListener('pointercancel', e => this.up(e));
     stage.addEventListener('keydown', e => this.key(e));
     stage.addEventListener('contextmenu', e => e.preventDefault());
+    // The stage takes touches only as pointers: a touch taken here makes no tap gesture,
+    // no emulated mouse and no click, each of which would hit-test and lay the page out
+    // again in the frame of the touch.
+    stage.addEventListener('touchstart', e => { if (e.cancelable) e.preventDefault(); }, { passive: false });
   }
 
   // Posts in order: an up never overtakes its down.

@@ -359,7 +359,7 @@ export class View {
       n.art?.remove();
       n.art = null;
       n.shape.classList.remove('pictured');
-      n.flash.style.maskImage = n.flash.style.webkitMaskImage = '';
+      this.maskFlash(n);
       return;
     }
     if (!n.art) {
@@ -379,7 +379,15 @@ export class View {
       n.shape.classList.add('pictured');
     }
     n.art.style.filter = tintFilter(tint);
-    n.flash.style.maskImage = n.flash.style.webkitMaskImage = `url("${url}")`;
+    this.maskFlash(n);
+  }
+
+  // A playing colour flash lights only the picture's own pixels.
+  maskFlash(n) {
+    if (!n.flash.classList.contains('flashing')) return;
+    const url = n.art?.getAttribute('src');
+    const mask = url ? `url("${url}")` : '';
+    if (n.flash.style.maskImage !== mask) n.flash.style.maskImage = n.flash.style.webkitMaskImage = mask;
   }
 
   renderText(path) {
@@ -427,7 +435,10 @@ export class View {
     const s = st?.scale;
     const sx = Array.isArray(s) ? s[0] : 1, sy = Array.isArray(s) ? s[1] : 1;
     const l = n.layout;
-    n.el.style.transform = `rotate(${l.rotation}deg) scale(${l.scale * sx}, ${l.scale * sy})`;
+    // An untransformed object gets no transform at all: each one would be a layer of
+    // its own that every hit test, layout and paint of the page walks through.
+    const r = l.rotation || 0, kx = l.scale * sx, ky = l.scale * sy;
+    n.el.style.transform = r === 0 && kx === 1 && ky === 1 ? '' : `rotate(${r}deg) scale(${kx}, ${ky})`;
   }
 
   renderBloom() { this.stage.classList.toggle('bloom', !!this.model.bloom); }
@@ -447,6 +458,7 @@ export class View {
     n.anim?.cancel();
     n.flashAnim?.cancel();
     n.anim = n.flashAnim = null;
+    n.flash.classList.remove('flashing');
     const state = this.model.get(path)?.anim?.state;
     n.el.dataset.anim = state || '';
     const m = state ? n.states.get(state) : null;
@@ -482,12 +494,17 @@ export class View {
     n.anim = n.motion.animate(frames, opts);
     n.anim.currentTime = Math.max(0, offset * 1000);
     if (m.color) {
+      // The flash is laid out and masked by the picture only while it plays: a blend
+      // layer on every face would cost each frame of the page.
+      n.flash.classList.add('flashing');
+      this.maskFlash(n);
       n.flash.style.background = css(m.color);
       const flashFrames = m.kind === 'blink'
         ? frames.map(f => ({ ...f, opacity: f.opacity === 1 ? 0.85 : 0 }))
         : [{ opacity: 0.7 }, { opacity: 0.7, offset: 0.8 }, { opacity: 0 }];
-      n.flashAnim = n.flash.animate(flashFrames, { ...opts, fill: 'none' });
-      n.flashAnim.currentTime = Math.max(0, offset * 1000);
+      const flashAnim = n.flashAnim = n.flash.animate(flashFrames, { ...opts, fill: 'none' });
+      flashAnim.currentTime = Math.max(0, offset * 1000);
+      flashAnim.onfinish = () => { if (n.flashAnim === flashAnim) n.flash.classList.remove('flashing'); };
     }
   }
 

@@ -25,6 +25,9 @@ test('tone, chirp, noise and a spoken line are heard with their volume and pitch
   expect(beep.pitch).toBeCloseTo(1.5, 5);
   await expect.poll(() => level(page)).toBeGreaterThan(0.01);
   await expect(obj(page, 'Canvas/Gem')).toHaveAttribute('data-motion', 'pulse');
+  // A colour flash is laid out only while a state with one plays.
+  const flash = obj(page, 'Canvas/Gem').locator('.tint-flash');
+  await expect(flash).toBeHidden();
 
   await obj(page, 'Canvas/ChirpButton').click();
   await expect.poll(async () => (await started(page)).map(s => `${s.clip}:${s.sound}`)).toContain('Sweep:chirp');
@@ -35,6 +38,8 @@ test('tone, chirp, noise and a spoken line are heard with their volume and pitch
   await expect.poll(() => voices(page)).toContain('Hiss');
   expect((await started(page)).find(s => s.clip === 'Hiss')).toMatchObject({ sound: 'noise', loop: true });
   await expect(obj(page, 'Canvas/Gem')).toHaveAttribute('data-motion', 'blink');
+  await expect(flash).toBeVisible();
+  await expect(flash).toHaveCSS('background-color', 'rgb(255, 230, 77)');
   await expect(page.locator('#now-playing')).toContainText('Hiss');
   await page.waitForTimeout(2300);  // longer than the clip: a loop goes on
   expect(await voices(page)).toContain('Hiss');
@@ -43,6 +48,7 @@ test('tone, chirp, noise and a spoken line are heard with their volume and pitch
   await expect.poll(async () => (await started(page)).map(s => `${s.clip}:${s.sound}`)).toContain('Hello:speech');
   await expect(page.locator('#caption')).toHaveText('Hello from the elements scene');
   await expect(obj(page, 'Canvas/Gem')).toHaveAttribute('data-motion', 'move');
+  await expect(flash).toBeHidden();
   await page.screenshot({ path: testInfo.outputPath('elements.png') });
   await expect.poll(async () => (await started(page)).find(s => s.clip === 'Hello')?.error ?? 'ok').toBe('ok');
 
