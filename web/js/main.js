@@ -288,18 +288,30 @@ class App {
     const shown = !!this.model?.ad;
     const was = !box.hidden;
     box.hidden = !shown;
+    box.querySelector('.ad-unit').textContent = this.model?.ad ? `unit ${this.model.ad.unit}` : '';
+    if (shown === was) return;
     // A modal: while it is up everything else on the page is inert (no focus, no keys,
-    // no pointer); its close button takes the focus and gives it back when it goes.
+    // no pointer); its close button takes the focus and gives it back when it goes. That
+    // restyles the whole page and lays it out for the focus: as it comes up, in a task of
+    // its own once the frame that shows it is drawn (the box covers the stage meanwhile,
+    // and Tab stays on its button); as it goes, at once, so that the next touch reaches
+    // the stage.
+    if (shown) requestAnimationFrame(() => setTimeout(() => this.adModal(true), 0));
+    else this.adModal(false);
+  }
+
+  adModal(shown) {
+    const box = document.getElementById('ad');
+    if (box.hidden === shown) return;  // it changed again meanwhile
     for (let el = box; el && el !== document.body; el = el.parentElement)
       for (const sib of el.parentElement.children) if (sib !== el && sib.tagName !== 'SCRIPT') sib.inert = shown;
-    if (shown && !was) {
+    if (shown) {
       this.focusBeforeAd = document.activeElement;
       box.querySelector('.ad-close').focus({ preventScroll: true });
-    } else if (!shown && was) {
+    } else {
       this.focusBeforeAd?.focus?.({ preventScroll: true });
       this.focusBeforeAd = null;
     }
-    box.querySelector('.ad-unit').textContent = this.model?.ad ? `unit ${this.model.ad.unit}` : '';
   }
 
   async closeAd() {

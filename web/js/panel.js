@@ -54,12 +54,38 @@ export class Panel {
     this.changes = 0;
     this.pictureKey = '';
     setInterval(() => this.refreshPicture(), 3000);
+    // Rows for a closed drawer, made when the page is idle or the drawer opens: a touch's
+    // frame builds nothing that is not shown. At most MAX_ROWS wait for each tab.
+    this.waiting = [];
+    this.idle = null;
+  }
+
+  // Runs `write` now when the panel shows, else once the page is idle, in order. Past
+  // the bound the waiting rows are made at once.
+  later(write) {
+    if (this.visible() && !this.waiting.length) { write(); return; }
+    this.waiting.push(write);
+    if (this.waiting.length > 2 * MAX_ROWS) this.flush();
+    else this.schedule();
+  }
+
+  schedule() {
+    if (this.idle !== null || !this.waiting.length) return;
+    const idle = window.requestIdleCallback || (f => setTimeout(() => f({ didTimeout: true }), 50));
+    this.idle = idle(deadline => { this.idle = null; this.flush(deadline); }, { timeout: 1000 });
+  }
+
+  // Makes the waiting rows: all of them, or as many as the idle time allows.
+  flush(deadline = null) {
+    while (this.waiting.length && (!deadline || deadline.didTimeout || deadline.timeRemaining() > 1)) this.waiting.shift()();
+    this.schedule();
   }
 
   visible() { return !document.getElementById('app').classList.contains('collapsed'); }
 
   // The drawer or the panel just opened: its tabs that follow new rows show the newest.
   opened() {
+    this.flush();
     requestAnimationFrame(() => {
       for (const body of [this.timeline, this.log]) if (body.closest('.tab').atEnd !== false) this.scroll(body);
       this.refreshPicture();
@@ -102,6 +128,7 @@ export class Panel {
   }
 
   reset(history, log) {
+    this.waiting = [];
     this.timeline.replaceChildren();
     this.log.replaceChildren();
     for (const e of history || []) this.effect(e, false);
@@ -134,6 +161,11 @@ export class Panel {
 
   effect(e, follow = true) {
     this.changes += 1;
+    if (follow) { this.later(() => this.effectRow(e, follow)); return; }
+    this.effectRow(e, follow);
+  }
+
+  effectRow(e, follow) {
     const text = details(e.payload);
     const times = e.count || 1;  // a history row the server folded counts several
     // The same effect again (a per-frame call): count it on the last row.
@@ -148,11 +180,13 @@ export class Panel {
       this.count(tr, times, e.t);
       this.append(this.timeline, tr, follow);
     }
-    if (follow && e.kind.startsWith('log.')) this.logLine(e);
+    if (follow && e.kind.startsWith('log.')) this.logRow(e, true);
   }
 
   // `n` more of the last row's effect, the latest at game time `t` (the stream's fold).
-  fold(n, t) {
+  fold(n, t) { this.later(() => this.foldRow(n, t)); }
+
+  foldRow(n, t) {
     const last = this.timeline.lastElementChild;
     if (last?.dataset.key !== undefined && n > 0) this.count(last, n, t);
   }
@@ -168,15 +202,20 @@ export class Panel {
 
   input(i) {
     this.changes += 1;
-    this.append(this.timeline, row([i.t.toFixed(3), i.target || '-', 'input', i.input], 'input'), true);
+    this.later(() => this.append(this.timeline, row([i.t.toFixed(3), i.target || '-', 'input', i.input], 'input'), true));
   }
 
   logLine(e, follow = true) {
+    if (follow) this.later(() => this.logRow(e, follow));
+    else this.logRow(e, follow);
+  }
+
+  logRow(e, follow) {
     const level = e.payload?.level || e.kind.slice(4);
     this.append(this.log, row([e.t.toFixed(3), level, e.target || '-', e.payload?.message ?? ''], `log-${level}`), follow);
   }
 
   note(message) {
-    this.append(this.log, row(['', 'page', '-', message], 'log-warn'), true);
+    this.later(() => this.append(this.log, row(['', 'page', '-', message], 'log-warn'), true));
   }
 }

@@ -112,6 +112,9 @@ export class Touch {
 
   key(e) {
     if (e.key !== 'Enter' && e.key !== ' ') return;
+    // Behind an advertisement that just came up (before the stage is made inert) a key
+    // reaches nothing.
+    if (!document.getElementById('ad').hidden) return;
     const el = e.target.closest('.obj.catcher');
     if (!el) return;
     e.preventDefault();

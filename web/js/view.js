@@ -86,23 +86,28 @@ const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
 
 // The estimate of fitFont knows no glyph widths: once drawn, a text that still runs out
 // of its box is shrunk (down to `least`) until it fits, in at most 8 steps. The texts
-// are measured together, each step of all of them after one layout.
+// are measured together, each step of all of them after one layout. A step shrinks by
+// as much as the text runs over (its width goes with the size, its wrapped height about
+// with the square of it), so that most texts fit after one: each further step lays the
+// page out again within its frame.
 function shrinkAllToFit(items, least) {
   const range = document.createRange();
   let round = items;
   for (let i = 0; i < 8 && round.length; i++) {
     const next = [];
-    const fits = round.map(({ el, box }) => {
+    const over = round.map(({ el, box }) => {
       const b = box.getBoundingClientRect();
       range.selectNodeContents(el);
       const r = range.getBoundingClientRect();
-      return r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5;
+      const fits = r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5;
+      return fits ? 0 : Math.min(b.width / Math.max(1, r.width), Math.sqrt(b.height / Math.max(1, r.height)));
     });
     round.forEach((item, k) => {
-      if (fits[k]) return;
+      if (!over[k]) return;
       const size = parseFloat(item.el.style.fontSize) || 0;
       if (size <= least) return;
-      item.el.style.fontSize = `${Math.max(least, size * 0.9)}px`;
+      const factor = Math.min(0.9, Math.max(0.5, over[k] * 0.97));
+      item.el.style.fontSize = `${Math.max(least, size * factor)}px`;
       next.push(item);
     });
     round = next;

@@ -96,18 +96,18 @@ export async function tapPath(page, p) {
 }
 
 // A tap (or a finger put down) that reaches the engine: an advertisement that came up just
-// as the finger did took it, so the person closes the advertisement and touches again.
+// as the finger did took it, so the person closes the advertisement and touches again. A
+// tap's finger lifts once its touch is in, a frame or more later, as a person's does.
 // Returns the point touched.
 async function touchUntilDelivered(page, p, verb) {
   for (let tries = 0; ; tries++) {
     const before = await page.evaluate(() => window.toysim.inputs.length);
     const point = await objectPoint(page, p);
-    if (verb === 'click') await page.touchscreen.tap(point.x, point.y);
-    else await touchDown(page, point);
+    await touchDown(page, point);
     const reached = await page.waitForFunction(([n, p]) => window.toysim.inputs.slice(n).some(i => i.target === p), [before, p], { timeout: 1000 })
       .then(() => true, () => false);
+    if (verb === 'click' || !reached) await touchUp(page, point);
     if (reached) return point;
-    if (verb !== 'click') await touchUp(page, point);
     if (tries >= 2 || !(await adShown(page))) throw new Error(`the ${verb} on ${p} did not reach the engine`);
   }
 }
