@@ -55,3 +55,28 @@ test('the drawer opens at the newest row; the picture is the current scene, fitt
   expect(again).toContain('>Canvas/ToneButton/Beep<');
   expect(again).not.toContain('PunchButton');
 });
+
+// A closed drawer's rows are made when the page is idle, in the order they came; past 800
+// waiting they are made at once, and the drawer keeps its newest 400.
+test('a closed drawer makes its rows later, in order, with at most 800 waiting', async ({ page, server }) => {
+  await open(page, server);
+  await expect(page.locator('#app')).toHaveClass(/collapsed/);
+  const waiting = await page.evaluate(() => {
+    const panel = window.toysim.panel;
+    const most = [];
+    for (let i = 0; i < 1000; i++) {
+      panel.input({ t: i / 100, target: `Canvas/Pad${i}`, input: 'click' });
+      most.push(panel.waiting.length);
+    }
+    panel.effect({ seq: 1, t: 10, target: 'Canvas/Last', kind: 'anim.play', payload: { state: 'Glow' } });
+    panel.fold(2, 10.5);
+    return Math.max(...most);
+  });
+  expect(waiting).toBeLessThanOrEqual(800);
+  await page.locator('#panel-toggle').tap();
+  const rows = page.locator('#tab-timeline tbody tr');
+  await expect(rows).toHaveCount(400);
+  await expect(rows.last()).toContainText('Canvas/Last');
+  await expect(rows.last()).toContainText('×3');
+  await expect(rows.nth(398)).toContainText('Canvas/Pad999');
+});
