@@ -85,8 +85,10 @@ export class Touch {
     if (!this.pressed || e.pointerId !== this.pressed.id) return;
     const { el } = this.pressed;
     this.pressed = null;
-    el.classList.remove('pressed');
+    // Hit-tested before the pressed look goes: the page laid out as it is drawn takes
+    // the test without another layout.
     const over = e.type === 'pointercancel' ? null : this.catcherAt(e.clientX, e.clientY);
+    el.classList.remove('pressed');
     this.touch('up', (over || el).dataset.path);
   }
 

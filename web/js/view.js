@@ -86,32 +86,31 @@ const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
 
 // The estimate of fitFont knows no glyph widths: once drawn, a text that still runs out
 // of its box is shrunk (down to `least`) until it fits, in at most 8 steps. The texts
-// are measured together, each step of all of them after one layout. A step shrinks by
-// as much as the text runs over (its width goes with the size, its wrapped height about
-// with the square of it), so that most texts fit after one: each further step lays the
-// page out again within its frame.
-function shrinkAllToFit(items, least) {
+// are measured together, a step of all of them at a time. A step shrinks by as much as
+// the text runs over (its width goes with the size, its wrapped height about with the
+// square of it), so that most texts fit after one. The first step measures the layout
+// the frame has just made; each further one waits for the next frame to be drawn, so
+// that no frame lays the page out twice for it.
+function shrinkAllToFit(items, least, step = 0) {
+  if (!items.length || step >= 8) return;
   const range = document.createRange();
-  let round = items;
-  for (let i = 0; i < 8 && round.length; i++) {
-    const next = [];
-    const over = round.map(({ el, box }) => {
-      const b = box.getBoundingClientRect();
-      range.selectNodeContents(el);
-      const r = range.getBoundingClientRect();
-      const fits = r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5;
-      return fits ? 0 : Math.min(b.width / Math.max(1, r.width), Math.sqrt(b.height / Math.max(1, r.height)));
-    });
-    round.forEach((item, k) => {
-      if (!over[k]) return;
-      const size = parseFloat(item.el.style.fontSize) || 0;
-      if (size <= least) return;
-      const factor = Math.min(0.9, Math.max(0.5, over[k] * 0.97));
-      item.el.style.fontSize = `${Math.max(least, size * factor)}px`;
-      next.push(item);
-    });
-    round = next;
-  }
+  const over = items.map(({ el, box }) => {
+    const b = box.getBoundingClientRect();
+    range.selectNodeContents(el);
+    const r = range.getBoundingClientRect();
+    const fits = r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5;
+    return fits ? 0 : Math.min(b.width / Math.max(1, r.width), Math.sqrt(b.height / Math.max(1, r.height)));
+  });
+  const next = [];
+  items.forEach((item, k) => {
+    if (!over[k]) return;
+    const size = parseFloat(item.el.style.fontSize) || 0;
+    if (size <= least) return;
+    const factor = Math.min(0.9, Math.max(0.5, over[k] * 0.97));
+    item.el.style.fontSize = `${Math.max(least, size * factor)}px`;
+    next.push(item);
+  });
+  if (next.length) requestAnimationFrame(() => setTimeout(() => shrinkAllToFit(next.filter(i => i.el.isConnected), least, step + 1), 0));
 }
 
 export class View {
@@ -207,24 +206,39 @@ export class View {
     face.className = 'face';
     const shape = document.createElement('div');
     shape.className = 'shape';
-    const label = document.createElement('span');
-    label.className = 'label';
-    const flash = document.createElement('div');
-    flash.className = 'tint-flash';
-    shape.append(label);
-    face.append(shape, flash);
-    const text = document.createElement('div');
-    text.className = 'text';
-    text.hidden = true;
-    const fx = document.createElement('div');
-    fx.className = 'fx';
-    motion.append(face, text, fx);
+    face.append(shape);
+    motion.append(face);
     el.append(motion);
     parentEl.append(el);
-    const n = { path, el, motion, face, shape, label, flash, text, fx, types: new Set(), components: {}, states: new Map(),
-                layout: { x: 0, y: 0, w: 0, h: 0, rotation: 0, scale: 1 }, anim: null, flashAnim: null };
+    // The label, the colour flash, the text and the effects' layer are made when first
+    // needed: most objects have none of them, and every element of a shown object is
+    // styled each time it shows.
+    const n = { path, el, motion, face, shape, label: null, flash: null, text: null, fx: null, types: new Set(), components: {},
+                states: new Map(), layout: { x: 0, y: 0, w: 0, h: 0, rotation: 0, scale: 1 }, anim: null, flashAnim: null };
     this.nodes.set(path, n);
     return n;
+  }
+
+  // The parts made when first needed, each in its place: the label in the shape, the
+  // flash over the face, then the text and the effects above it (a slider's track last).
+  labelOf(n) {
+    if (!n.label) { n.label = document.createElement('span'); n.label.className = 'label'; n.shape.append(n.label); }
+    return n.label;
+  }
+
+  flashOf(n) {
+    if (!n.flash) { n.flash = document.createElement('div'); n.flash.className = 'tint-flash'; n.face.append(n.flash); }
+    return n.flash;
+  }
+
+  textOf(n) {
+    if (!n.text) { n.text = document.createElement('div'); n.text.className = 'text'; n.face.after(n.text); }
+    return n.text;
+  }
+
+  fxOf(n) {
+    if (!n.fx) { n.fx = document.createElement('div'); n.fx.className = 'fx'; (n.text || n.face).after(n.fx); }
+    return n.fx;
   }
 
   // An object made at run time: it fills its parent, as an object without a layout does.
@@ -246,7 +260,7 @@ export class View {
       this.stopParticles(p);
       this.bolts.delete(p);
       const n = this.nodes.get(p);
-      for (const box of [n.shape, n.text]) { this.fitter.unobserve(box); this.unfitted.delete(box); }
+      for (const box of [n.shape, n.text]) if (box) { this.fitter.unobserve(box); this.unfitted.delete(box); }
       if (p === path) this.nodes.get(p).el.remove();
       this.nodes.delete(p);
     }
@@ -323,11 +337,14 @@ export class View {
     }
     if (shape === 'rounded') n.shape.style.setProperty('--round', `${Math.max(4, m * 0.18)}px`);
     const label = sprite?.label || '';
-    n.label.textContent = label;
-    // White on a light fill is unreadable: such a label is drawn dark (contrast >= 4.5:1).
-    n.label.classList.toggle('on-light', contrast(luminance(color), 1) < 4.5);
-    n.label.style.fontSize = `${fitFont(label, w, h, Math.min(m * 0.32, 72), this.minFont)}px`;
-    if (label) this.fitLater(n, 'label');
+    if (label || n.label) {
+      const el = this.labelOf(n);
+      el.textContent = label;
+      // White on a light fill is unreadable: such a label is drawn dark (contrast >= 4.5:1).
+      el.classList.toggle('on-light', contrast(luminance(color), 1) < 4.5);
+      el.style.fontSize = `${fitFont(label, w, h, Math.min(m * 0.32, 72), this.minFont)}px`;
+      if (label) this.fitLater(n, 'label');
+    }
     this.renderPicture(n, sprite, st.color);
   }
 
@@ -389,7 +406,7 @@ export class View {
 
   // A playing colour flash lights only the picture's own pixels.
   maskFlash(n) {
-    if (!n.flash.classList.contains('flashing')) return;
+    if (!n.flash?.classList.contains('flashing')) return;
     const url = n.art?.getAttribute('src');
     const mask = url ? `url("${url}")` : '';
     if (n.flash.style.maskImage !== mask) n.flash.style.maskImage = n.flash.style.webkitMaskImage = mask;
@@ -400,8 +417,8 @@ export class View {
     if (!n) return;
     const st = this.model.get(path) || {};
     const has = st.text !== undefined && st.text !== null;
-    n.text.hidden = !has;
-    if (!has) return;
+    if (!has) { if (n.text) n.text.hidden = true; return; }
+    this.textOf(n).hidden = false;
     n.text.textContent = st.text;
     n.text.style.fontSize = `${fitFont(String(st.text), n.layout.w, n.layout.h, Math.min(n.layout.h * 0.45, 96), this.minFont)}px`;
     this.fitLater(n, 'text');
@@ -463,7 +480,7 @@ export class View {
     n.anim?.cancel();
     n.flashAnim?.cancel();
     n.anim = n.flashAnim = null;
-    n.flash.classList.remove('flashing');
+    n.flash?.classList.remove('flashing');
     const state = this.model.get(path)?.anim?.state;
     n.el.dataset.anim = state || '';
     const m = state ? n.states.get(state) : null;
@@ -501,7 +518,7 @@ export class View {
     if (m.color) {
       // The flash is laid out and masked by the picture only while it plays: a blend
       // layer on every face would cost each frame of the page.
-      n.flash.classList.add('flashing');
+      this.flashOf(n).classList.add('flashing');
       this.maskFlash(n);
       n.flash.style.background = css(m.color);
       const flashFrames = m.kind === 'blink'
@@ -530,7 +547,7 @@ export class View {
         p.className = 'particle';
         p.style.background = col;
         p.style.boxShadow = `0 0 12px ${col}`;
-        n.fx.append(p);
+        this.fxOf(n).append(p);
         const a = Math.random() * Math.PI * 2, d = reach * (0.5 + Math.random() * 0.5);
         p.animate([{ transform: 'translate(0, 0) scale(1)', opacity: 1 },
                    { transform: `translate(${Math.cos(a) * d}px, ${Math.sin(a) * d}px) scale(0.3)`, opacity: 0 }],
@@ -574,7 +591,7 @@ export class View {
         n.boltSvg.setAttribute('class', 'bolts');
         n.boltSvg.setAttribute('viewBox', `0 0 ${n.layout.w || 1} ${n.layout.h || 1}`);
         n.boltSvg.setAttribute('preserveAspectRatio', 'none');
-        n.fx.append(n.boltSvg);
+        this.fxOf(n).append(n.boltSvg);
       }
       const w = n.layout.w || 100, h = n.layout.h || 100;
       const bolts = [];
