@@ -542,12 +542,20 @@ export class View {
       const life = Math.min(2, Math.max(0.3, pt.lifetime ?? 1)) / Math.max(0.1, pt.speed ?? 1);
       const col = css(this.model.get(path)?.color || [1, 0.85, 0.4, 1]);
       const reach = Math.max(60, Math.min(n.layout.w, n.layout.h) * 0.9);
+      // A burst's sparks take their colour from the layer and go in at once: one change
+      // of the page for the burst, not one for each spark.
+      const fx = this.fxOf(n);
+      fx.style.setProperty('--spark', col);
+      const sparks = document.createDocumentFragment();
+      const made = [];
       for (let i = 0; i < 14; i++) {
         const p = document.createElement('div');
         p.className = 'particle';
-        p.style.background = col;
-        p.style.boxShadow = `0 0 12px ${col}`;
-        this.fxOf(n).append(p);
+        sparks.append(p);
+        made.push(p);
+      }
+      fx.append(sparks);
+      for (const p of made) {
         const a = Math.random() * Math.PI * 2, d = reach * (0.5 + Math.random() * 0.5);
         p.animate([{ transform: 'translate(0, 0) scale(1)', opacity: 1 },
                    { transform: `translate(${Math.cos(a) * d}px, ${Math.sin(a) * d}px) scale(0.3)`, opacity: 0 }],

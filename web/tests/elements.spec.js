@@ -33,6 +33,7 @@ test('tone, chirp, noise and a spoken line are heard with their volume and pitch
   await expect.poll(async () => (await started(page)).map(s => `${s.clip}:${s.sound}`)).toContain('Sweep:chirp');
   await expect(obj(page, 'Canvas/Gem')).toHaveAttribute('data-motion', 'rotate');
   await expect.poll(() => page.locator('.obj[data-path="Canvas/Sparks"] .particle').count()).toBeGreaterThan(0);
+  await expect(page.locator('.obj[data-path="Canvas/Sparks"] .particle').first()).toHaveCSS('background-color', 'rgb(255, 217, 102)');
 
   await obj(page, 'Canvas/NoiseButton').click();
   await expect.poll(() => voices(page)).toContain('Hiss');
