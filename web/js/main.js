@@ -8,7 +8,7 @@ import { LocalEngine } from './local.js';
 import { Model } from './model.js';
 import { Panel } from './panel.js';
 import { Touch } from './touch.js';
-import { View } from './view.js';
+import { View, afterNextFrame } from './view.js';
 
 class App {
   constructor() {
@@ -296,7 +296,7 @@ class App {
     // its own once the frame that shows it is drawn (the box covers the stage meanwhile,
     // and Tab stays on its button); as it goes, at once, so that the next touch reaches
     // the stage.
-    if (shown) requestAnimationFrame(() => setTimeout(() => this.adModal(true), 0));
+    if (shown) afterNextFrame(() => this.adModal(true));
     else this.adModal(false);
   }
 

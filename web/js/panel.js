@@ -55,7 +55,7 @@ export class Panel {
     this.pictureKey = '';
     setInterval(() => this.refreshPicture(), 3000);
     // Rows for a closed drawer, made when the page is idle or the drawer opens: a touch's
-    // frame builds nothing that is not shown. At most MAX_ROWS wait for each tab.
+    // frame builds nothing that is not shown. At most 2 * MAX_ROWS writes wait.
     this.waiting = [];
     this.idle = null;
   }

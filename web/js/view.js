@@ -91,6 +91,9 @@ const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
 // square of it), so that most texts fit after one. The first step measures the layout
 // the frame has just made; each further one waits for the next frame to be drawn, so
 // that no frame lays the page out twice for it.
+// Runs `f` in a task of its own once the next frame has been drawn.
+export const afterNextFrame = f => requestAnimationFrame(() => setTimeout(f, 0));
+
 function shrinkAllToFit(items, least, step = 0) {
   if (!items.length || step >= 8) return;
   const range = document.createRange();
@@ -110,7 +113,7 @@ function shrinkAllToFit(items, least, step = 0) {
     item.el.style.fontSize = `${Math.max(least, size * factor)}px`;
     next.push(item);
   });
-  if (next.length) requestAnimationFrame(() => setTimeout(() => shrinkAllToFit(next.filter(i => i.el.isConnected), least, step + 1), 0));
+  if (next.length) afterNextFrame(() => shrinkAllToFit(next.filter(i => i.el.isConnected), least, step + 1));
 }
 
 export class View {
