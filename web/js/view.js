@@ -84,6 +84,9 @@ function luminance(c) {
 }
 const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
 
+// Runs `f` in a task of its own once the next frame has been drawn.
+export const afterNextFrame = f => requestAnimationFrame(() => setTimeout(f, 0));
+
 // The estimate of fitFont knows no glyph widths: once drawn, a text that still runs out
 // of its box is shrunk (down to `least`) until it fits, in at most 8 steps. The texts
 // are measured together, a step of all of them at a time. A step shrinks by as much as
@@ -91,9 +94,6 @@ const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
 // square of it), so that most texts fit after one. The first step measures the layout
 // the frame has just made; each further one waits for the next frame to be drawn, so
 // that no frame lays the page out twice for it.
-// Runs `f` in a task of its own once the next frame has been drawn.
-export const afterNextFrame = f => requestAnimationFrame(() => setTimeout(f, 0));
-
 function shrinkAllToFit(items, least, step = 0) {
   if (!items.length || step >= 8) return;
   const range = document.createRange();
