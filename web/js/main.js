@@ -290,23 +290,31 @@ class App {
     box.hidden = !shown;
     box.querySelector('.ad-unit').textContent = this.model?.ad ? `unit ${this.model.ad.unit}` : '';
     if (shown === was) return;
-    // A modal: while it is up everything else on the page is inert (no focus, no keys,
-    // no pointer); its close button takes the focus and gives it back when it goes. That
-    // restyles the whole page and lays it out for the focus: as it comes up, in a task of
-    // its own once the frame that shows it is drawn (the box covers the stage meanwhile,
-    // and Tab stays on its button); as it goes, at once, so that the next touch reaches
-    // the stage.
-    if (shown) afterNextFrame(() => this.adModal(true));
-    else this.adModal(false);
+    // A modal: while it is up the rest of the page is inert (no focus, no keys, no
+    // pointer); its close button takes the focus and gives it back when it goes. Moving
+    // the focus lays the page out, so it is done in a task of its own once the frame that
+    // shows or hides the box is drawn: meanwhile the box covers the stage as it comes up
+    // (Tab stays on its button), and the stage takes touches as soon as it is gone.
+    afterNextFrame(() => this.adModal(shown));
   }
 
   adModal(shown) {
     const box = document.getElementById('ad');
     if (box.hidden === shown) return;  // it changed again meanwhile
-    for (let el = box; el && el !== document.body; el = el.parentElement)
-      for (const sib of el.parentElement.children) if (sib !== el && sib.tagName !== 'SCRIPT') sib.inert = shown;
+    // The stage is not made inert: that would restyle every object on it, twice for each
+    // advertisement, in the frames around a touch. Under the box it takes no pointer, its
+    // keys are dropped while the box is up (Touch.key), Tab stays on the box, and
+    // assistive technology is told to skip it.
+    for (let el = box; el && el !== document.body; el = el.parentElement) {
+      for (const sib of el.parentElement.children) {
+        if (sib === el || sib.tagName === 'SCRIPT') continue;
+        if (sib !== this.stage) sib.inert = shown;
+        else if (shown) sib.setAttribute('aria-hidden', 'true');
+        else sib.removeAttribute('aria-hidden');
+      }
+    }
     if (shown) {
-      this.focusBeforeAd = document.activeElement;
+      if (!box.contains(document.activeElement)) this.focusBeforeAd = document.activeElement;
       box.querySelector('.ad-close').focus({ preventScroll: true });
     } else {
       this.focusBeforeAd?.focus?.({ preventScroll: true });

@@ -114,8 +114,7 @@ export class Touch {
 
   key(e) {
     if (e.key !== 'Enter' && e.key !== ' ') return;
-    // Behind an advertisement that just came up (before the stage is made inert) a key
-    // reaches nothing.
+    // Behind an advertisement a key reaches nothing (the stage under it is not inert).
     if (!document.getElementById('ad').hidden) return;
     const el = e.target.closest('.obj.catcher');
     if (!el) return;

@@ -171,7 +171,8 @@ test('the interstitial holds the focus until it is closed', async ({ page }) => 
       await page.keyboard.press(i % 2 ? 'Shift+Tab' : 'Tab');
       expect(await page.evaluate(() => !!document.activeElement?.closest('#ad')), `focus stays in the advertisement after ${i + 1} Tab`).toBe(true);
     }
-    // A click on the stage behind it does nothing either.
+    // Assistive technology skips the stage under it, and a click on it does nothing.
+    await expect(page.locator('#stage')).toHaveAttribute('aria-hidden', 'true');
     await page.mouse.click(195, 780);
     expect(await page.evaluate(() => window.toysim.inputs.filter(i => i.target?.startsWith('Canvas/')).map(i => i.target))).toEqual([]);
     // The advertisement can be closed once it has been shown for a moment.
@@ -180,7 +181,7 @@ test('the interstitial holds the focus until it is closed', async ({ page }) => 
     await page.keyboard.press('Enter');
     await expect(page.locator('#ad')).toBeHidden();
     expect(await page.evaluate(() => window.toysim.inputs.filter(i => i.target?.startsWith('Canvas/')).map(i => i.target))).toEqual([]);
-    expect(await page.evaluate(() => document.getElementById('stage').inert)).toBe(false);
+    await expect(page.locator('#stage')).not.toHaveAttribute('aria-hidden');
   } finally {
     expect((await server.stop()).code).toBe(0);
   }
