@@ -121,7 +121,7 @@ export class View {
   // (art/x.svg.png), which the browser decodes off its main thread; those are shown.
   constructor(stage, { rasterPictures = false } = {}) {
     this.rasterPictures = rasterPictures;
-    this.decoded = [];  // the scene's pictures, decoded ahead
+    this.spare = new Map();  // the scene's pictures no object shows, decoded ahead
     this.stage = stage;
     this.nodes = new Map();  // path -> {el, motion, face, shape, label, text, fx, types, layout, states, ...}
     this.model = null;
@@ -166,8 +166,8 @@ export class View {
     for (const o of scene.kept || []) this.make(o, this.stage);
     // Objects made at run time before this page joined.
     for (const [path, st] of model.objects) if (st.created && !this.nodes.has(path)) this.ensure(path);
-    for (const path of this.nodes.keys()) this.renderAll(path);
     this.decodeAhead(model);
+    for (const path of this.nodes.keys()) this.renderAll(path);
     this.renderBloom();
     if (!this.boltTimer) this.boltTimer = setInterval(() => this.drawBolts(), 90);
   }
@@ -264,6 +264,7 @@ export class View {
       this.bolts.delete(p);
       const n = this.nodes.get(p);
       for (const box of [n.shape, n.text]) if (box) { this.fitter.unobserve(box); this.unfitted.delete(box); }
+      this.releasePicture(n);
       if (p === path) this.nodes.get(p).el.remove();
       this.nodes.delete(p);
     }
@@ -363,46 +364,72 @@ export class View {
 
   // Every picture of the scene fetched and decoded aside as the scene opens, so that a
   // gadget that appears later shows at once rather than holding up the frame it appears
-  // in. Only a PNG is decoded aside (an SVG would be read on this thread, all at once);
-  // kept until the next scene.
+  // in. Only a PNG is decoded aside (an SVG would be read on this thread, all at once).
+  // The decoded images are the ones the objects show: an <img> given a new address, or a
+  // new <img>, fetches the picture again (the browser does not reuse it) and shows the
+  // stand-in meanwhile. Made for each picture: one image, or as many as the scene's
+  // objects that start with it (a row of lights); kept until the next scene.
   decodeAhead(model) {
-    this.decoded = [];
+    this.spare = new Map();  // url -> images of it that no object shows
     if (!this.rasterPictures) return;
-    for (const url of new Set([...model.sprites.values()].map(s => this.pictureUrl(s)).filter(Boolean))) {
-      const img = new Image();
-      img.decoding = 'async';
-      img.src = url;
-      img.decode().catch(() => {});  // one that cannot be had shows its stand-in when used
-      this.decoded.push(img);
+    const wanted = new Map([...model.sprites.values()].map(s => [this.pictureUrl(s), 0]));
+    wanted.delete('');
+    for (const path of this.nodes.keys()) {
+      const url = this.pictureUrl(model.sprites.get(model.get(path)?.sprite));
+      if (wanted.has(url)) wanted.set(url, wanted.get(url) + 1);
     }
+    for (const [url, n] of wanted) {
+      const list = [];
+      for (let i = 0; i < Math.max(1, n); i++) {
+        const img = this.newPicture(url);
+        img.decode().catch(() => {});  // one that cannot be had shows its stand-in when used
+        list.push(img);
+      }
+      this.spare.set(url, list);
+    }
+  }
+
+  newPicture(url) {
+    const img = new Image();
+    img.className = 'art';
+    img.alt = '';
+    img.decoding = 'async';
+    img.draggable = false;
+    img.src = url;
+    return img;
+  }
+
+  // The object's picture goes back among the spare ones.
+  releasePicture(n) {
+    const img = n.art;
+    if (!img) return;
+    n.art = null;
+    img.remove();
+    img.onload = img.onerror = null;
+    img.style.filter = '';
+    const url = img.getAttribute('src');
+    const list = this.spare.get(url);
+    if (list) list.push(img); else this.spare.set(url, [img]);
   }
 
   renderPicture(n, sprite, tint) {
     const url = this.pictureUrl(sprite);
     n.face.dataset.image = sprite?.image || '';
+    if (n.art && n.art.getAttribute('src') !== url) this.releasePicture(n);
     if (!url) {
-      n.art?.remove();
-      n.art = null;
       n.shape.classList.remove('pictured');
       this.maskFlash(n);
       return;
     }
     if (!n.art) {
-      n.art = document.createElement('img');
-      n.art.className = 'art';
-      n.art.alt = '';
-      n.art.decoding = 'async';
-      n.art.draggable = false;
-      n.art.addEventListener('load', () => n.shape.classList.add('pictured'));
-      n.art.addEventListener('error', () => n.shape.classList.remove('pictured'));
-      n.face.insertBefore(n.art, n.shape);
+      const img = this.spare.get(url)?.pop() || this.newPicture(url);
+      n.art = img;
+      // The stand-in shows until the picture is there, and again if it cannot be had.
+      img.onload = () => { if (n.art === img) n.shape.classList.add('pictured'); };
+      img.onerror = () => { if (n.art === img) n.shape.classList.remove('pictured'); };
+      n.face.insertBefore(img, n.shape);
     }
-    if (n.art.getAttribute('src') !== url) {
-      n.shape.classList.remove('pictured');
-      n.art.src = url;
-    } else if (n.art.complete && n.art.naturalWidth > 0) {
-      n.shape.classList.add('pictured');
-    }
+    n.shape.classList.toggle('pictured', n.art.complete && n.art.naturalWidth > 0);
     n.art.style.filter = tintFilter(tint);
     this.maskFlash(n);
   }

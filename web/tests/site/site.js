@@ -40,6 +40,26 @@ export async function openSite(page, site, query = '') {
   await page.waitForFunction(() => window.toysim?.snapshots > 0 && window.toysim.local?.frames > 0, null, { timeout: 15_000 });
 }
 
+// Each scene's pictures are fetched as it opens; a picture that shows or changes later,
+// on one object or on several at once, is one of those (no fetch, no stand-in meanwhile).
+// watchPictures before the scenes open; picturesFetchedAgain after: the <img> fetches of
+// a picture made a second after its scene opened or later. (A colour flash's mask, the
+// picture again, is fetched by the style sheet the first time it plays on an object.)
+export async function watchPictures(page) {
+  await page.evaluate(() => {
+    const view = window.toysim.view, ahead = view.decodeAhead.bind(view);
+    window.__opened = [];
+    view.decodeAhead = model => { window.__opened.push(performance.now()); ahead(model); };
+  });
+}
+
+export async function picturesFetchedAgain(page) {
+  return await page.evaluate(() => performance.getEntriesByType('resource')
+    .filter(e => e.initiatorType === 'img' && e.name.includes('/scenes/art/'))
+    .filter(e => { const at = window.__opened.filter(t => t <= e.startTime).at(-1); return at !== undefined && e.startTime > at + 1000; })
+    .map(e => `${(e.startTime / 1000).toFixed(1)} s ${e.name.replace(location.origin, '')}`));
+}
+
 export const obj = (page, p) => page.locator(`.obj[data-path="${p}"]`);
 export const gameTime = page => page.evaluate(() => window.toysim.now());
 export const waitGame = (page, t, timeout = 60_000) =>

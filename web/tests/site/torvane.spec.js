@@ -5,7 +5,7 @@
 // the news panel still closed and the offline warning shown. Each session replays
 // headless to the trace the page showed.
 import path from 'node:path';
-import { test, expect, openSite, goToScene, playByTouch, scriptLines, expectReplayed, waitGame, obj, root } from './site.js';
+import { test, expect, openSite, goToScene, playByTouch, scriptLines, expectReplayed, waitGame, watchPictures, picturesFetchedAgain, obj, root } from './site.js';
 
 const script = path.join(root, 'scenes', 'torvane.play');
 const last = Math.max(...scriptLines(script).map(l => l.at));
@@ -19,6 +19,7 @@ async function road(page, testInfo, name) {
       if (a.playing().some(p => p.clip === 'VormExplosionSound')) window.__heard = Math.max(window.__heard, a.level());
     }, 20);
   });
+  await watchPictures(page);
   const t0 = await goToScene(page, 'Torvane');
   await playByTouch(page, script, t0);
   await waitGame(page, t0 + last + 2);
@@ -28,6 +29,7 @@ async function road(page, testInfo, name) {
     .filter(i => i.getClientRects().length).map(i => ({ src: i.getAttribute('src'), loaded: i.complete && i.naturalWidth > 0 })));
   expect(art.length).toBeGreaterThan(5);
   for (const a of art) expect(a, a.src).toEqual({ src: expect.stringMatching(/^scenes\/art\/.*\.svg\.png$/), loaded: true });
+  expect(await picturesFetchedAgain(page), 'pictures fetched again while the scene played').toEqual([]);
   // Monsters explode 7.3 s after the finisher, each with its own copy of the sound.
   expect(await page.evaluate(() => window.toysim.audio.started.some(s => s.clip === 'VormExplosionSound' && !s.error))).toBe(true);
   expect(await page.evaluate(() => window.__heard), 'the explosion on the analyser').toBeGreaterThan(0.01);
