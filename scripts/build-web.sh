@@ -22,7 +22,9 @@ rm -rf "$tmp"
 mkdir -p "$tmp/js" "$tmp/engine" "$tmp/node" "$tmp/scenes" "$tmp/icons"
 
 cp web/style.css "$tmp/"
-cp web/js/*.js "$tmp/js/"
+# Each module is compiled whole as it loads (a compile hint the browser may take), rather
+# than each function on the page's thread the first time a touch calls it.
+for f in web/js/*.js; do { echo '//# allFunctionsCalledOnLoad'; cat "$f"; } > "$tmp/js/${f##*/}"; done
 cp build/wasm/engine/toysim.js build/wasm/engine/toysim.wasm "$tmp/engine/"
 cp build/wasm/node/toysim.js build/wasm/node/toysim.wasm "$tmp/node/"
 echo '{"type": "commonjs"}' > "$tmp/node/package.json"
