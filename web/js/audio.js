@@ -55,7 +55,9 @@ export class AudioLayer {
   constructor() {
     this.ctx = null;
     this.voices = new Map();   // source path -> voice
-    this.buffers = new Map();  // clip key -> Promise<AudioBuffer>
+    this.buffers = new Map();  // clip key -> Promise<AudioBuffer>, of the scene's clips
+    this.ahead = [];           // clips to make when the page is idle
+    this.aheadPending = false;
     this.started = [];         // {source, clip, sound, volume, pitch, loop, offset, at}
     this.speaking = 0;         // spoken lines sounding now
     this.onchange = () => {};
@@ -125,9 +127,40 @@ export class AudioLayer {
     return b;
   }
 
-  // Makes the scene's sounds ahead of their first play, so that none starts late.
-  prepare(clips) {
-    for (const clip of clips) if (clip.sound === 'synth') this.buffer(clip).catch(() => {});
+  // Makes the scene's sounds ahead of their first play, so that none starts late or is
+  // made in the frame of the touch that plays it: a synth clip at once (it renders off
+  // this thread), the others one by one while the page is idle, the spoken lines too when
+  // `speech` (the static site's own files; a server would speak them all at once). Only
+  // the scene's own sounds are kept.
+  prepare(clips, { speech = false } = {}) {
+    const wanted = new Map();
+    for (const clip of clips) wanted.set(this.key(clip), clip);
+    for (const key of [...this.buffers.keys()]) if (!wanted.has(key)) this.buffers.delete(key);
+    this.ahead = [];
+    for (const [key, clip] of wanted) {
+      if (this.buffers.has(key) || (clip.sound === 'speech' && !speech)) continue;
+      if (clip.sound === 'synth') this.buffer(clip).catch(() => {});
+      else this.ahead.push(clip);
+    }
+    this.makeAhead();
+  }
+
+  makeAhead() {
+    if (this.aheadPending || !this.ahead.length) return;
+    this.aheadPending = true;
+    const run = deadline => {
+      this.aheadPending = false;
+      do {
+        const clip = this.ahead.shift();
+        if (!clip) return;
+        const made = this.buffer(clip).catch(() => {});
+        // One file in flight at a time; the next once it is in.
+        if (clip.sound === 'speech') { made.then(() => this.makeAhead()); return; }
+      } while (deadline.timeRemaining() > 4);
+      this.makeAhead();
+    };
+    if (window.requestIdleCallback) requestIdleCallback(run, { timeout: 1000 });
+    else setTimeout(() => { const end = performance.now() + 8; run({ timeRemaining: () => end - performance.now() }); }, 50);
   }
 
   async fetchSpeech(clip) {

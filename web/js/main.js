@@ -174,7 +174,7 @@ class App {
   show(scene, state) {
     this.audio.stopAll();
     this.model = new Model(scene, state);
-    this.audio.prepare(this.model.clips.values());
+    this.audio.prepare(this.model.clips.values(), { speech: !!this.local });
     this.seq = state.seq;
     this.view.build(this.model);
     this.panel.scene(scene?.name);

@@ -92,6 +92,27 @@ test('settings stay in the browser under their keys; quitting closes the app unt
   await goToScene(page, 'Torvane');
 });
 
+// Each scene's sounds, its spoken lines too, are made while the page is idle after it
+// opens, so that no touch waits for one; the last scene's go.
+test('a scene\'s sounds are made ahead of their first play, and only its own are kept', async ({ page, site }) => {
+  const made = () => page.evaluate(async () => {
+    const audio = window.toysim.audio;
+    const clips = [...window.toysim.model.clips.values()];
+    const ready = await Promise.all(clips.map(c => audio.buffers.get(audio.key(c)) ?? null));
+    // Clips that sound the same (one spoken line in two places) share their buffer.
+    return { clips: clips.length, speech: clips.filter(c => c.sound === 'speech').length,
+             ready: ready.filter(b => b && b.duration > 0).length,
+             kept: audio.buffers.size, distinct: new Set(clips.map(c => audio.key(c))).size };
+  });
+  await openSite(page, site);
+  await expect.poll(async () => { const m = await made(); return m.ready === m.clips; }, { timeout: 15_000 }).toBe(true);
+  await goToScene(page, 'Torvane');
+  await expect.poll(async () => { const m = await made(); return m.ready === m.clips; }, { timeout: 15_000 }).toBe(true);
+  const torvane = await made();
+  expect(torvane.speech).toBeGreaterThan(5);
+  expect(torvane.kept, 'the menu\'s sounds dropped').toBe(torvane.distinct);
+});
+
 // Put under a path, as on a code host's project page, the site asks for nothing outside
 // it and shows its pictures.
 test('the site plays from under a path as it does from the root', async ({ page }) => {
