@@ -399,7 +399,8 @@ export class View {
     return img;
   }
 
-  // The object's picture goes back among the spare ones.
+  // The object's picture goes back among the spare ones (a scene's images of a picture
+  // are at most as many as the objects that ever show it at once).
   releasePicture(n) {
     const img = n.art;
     if (!img) return;
@@ -407,6 +408,7 @@ export class View {
     img.remove();
     img.onload = img.onerror = null;
     img.style.filter = '';
+    if (img.complete && img.naturalWidth === 0) return;  // could not be had: fetched anew next time
     const url = img.getAttribute('src');
     const list = this.spare.get(url);
     if (list) list.push(img); else this.spare.set(url, [img]);
