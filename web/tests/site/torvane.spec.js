@@ -26,7 +26,7 @@ async function road(page, testInfo, name) {
   await page.screenshot({ path: testInfo.outputPath(`${name}.png`) });
   // The gadget's pictures are the site's PNG renderings, all loaded (offline too).
   const art = await page.evaluate(() => [...document.querySelectorAll('#stage img.art')]
-    .filter(i => i.getClientRects().length).map(i => ({ src: i.getAttribute('src'), loaded: i.complete && i.naturalWidth > 0 })));
+    .filter(i => i.checkVisibility({ visibilityProperty: true })).map(i => ({ src: i.getAttribute('src'), loaded: i.complete && i.naturalWidth > 0 })));
   expect(art.length).toBeGreaterThan(5);
   for (const a of art) expect(a, a.src).toEqual({ src: expect.stringMatching(/^scenes\/art\/.*\.svg\.png$/), loaded: true });
   expect(await picturesFetchedAgain(page), 'pictures fetched again while the scene played').toEqual([]);
