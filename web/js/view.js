@@ -131,13 +131,13 @@ export class View {
     this.minFont = 12;  // stage units for 12 CSS px, set when the stage is scaled
     // Texts to fit, by their box: a box is measured once the browser has laid it out
     // (a resize observer's first report, in the frame being made, before it is painted),
-    // so that no change of the page waits for a layout of its own; a hidden one is
-    // measured when it shows.
+    // so that no change of the page waits for a layout of its own; a box not laid
+    // out (a text that is off) is measured when it shows.
     this.unfitted = new Map();  // box -> {el, box}
     this.fitter = new ResizeObserver(entries => {
       const items = [];
       for (const { target, contentRect } of entries) {
-        if (!contentRect.width || !contentRect.height) continue;  // hidden: when it shows
+        if (!contentRect.width || !contentRect.height) continue;  // not laid out: when it shows
         this.fitter.unobserve(target);
         const item = this.unfitted.get(target);
         this.unfitted.delete(target);
@@ -366,8 +366,8 @@ export class View {
   // gadget that appears later shows at once rather than holding up the frame it appears
   // in. Only a PNG is decoded aside (an SVG would be read on this thread, all at once).
   // The decoded images are the ones the objects show: an <img> given a new address, or a
-  // new <img>, fetches the picture again (the browser does not reuse it) and shows the
-  // stand-in meanwhile. Made for each picture: one image, or as many as the scene's
+  // new <img>, may fetch the picture again (the browser need not reuse the one it has) and
+  // shows the stand-in meanwhile. Made for each picture: one image, or as many as the scene's
   // objects that start with it (a row of lights); kept until the next scene.
   decodeAhead(model) {
     this.spare = new Map();  // url -> images of it that no object shows
