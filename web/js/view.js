@@ -126,6 +126,7 @@ export class View {
     this.nodes = new Map();  // path -> {el, motion, face, shape, label, text, fx, types, layout, states, ...}
     this.model = null;
     this.bolts = new Set();
+    this.moving = new Set();  // nodes with a stand-in motion under way (held while hidden)
     this.emitters = new Map();  // path -> interval id
     this.boltTimer = null;
     this.minFont = 12;  // stage units for 12 CSS px, set when the stage is scaled
@@ -176,6 +177,7 @@ export class View {
     for (const id of this.emitters.values()) clearInterval(id);
     this.emitters.clear();
     this.bolts.clear();
+    this.moving.clear();
     this.nodes.clear();
     this.fitter.disconnect();
     this.unfitted.clear();
@@ -263,6 +265,7 @@ export class View {
       this.stopParticles(p);
       this.bolts.delete(p);
       const n = this.nodes.get(p);
+      this.moving.delete(n);
       for (const box of [n.shape, n.text]) if (box) { this.fitter.unobserve(box); this.unfitted.delete(box); }
       this.releasePicture(n);
       if (p === path) this.nodes.get(p).el.remove();
@@ -289,8 +292,7 @@ export class View {
   renderAll(path) {
     const n = this.nodes.get(path);
     if (!n) return;
-    const st = this.model.get(path) || {};
-    n.el.hidden = st.shown === false;
+    this.setShown(n, (this.model.get(path) || {}).shown !== false);
     this.renderImage(path);
     this.renderText(path);
     this.renderButton(path);
@@ -302,8 +304,13 @@ export class View {
 
   renderShown(path) {
     const n = this.nodes.get(path);
-    if (!n) return;
-    n.el.hidden = this.model.get(path)?.shown === false;
+    if (n) this.setShown(n, this.model.get(path)?.shown !== false);
+  }
+
+  setShown(n, shown) {
+    if (n.el.hidden === !shown) return;
+    n.el.hidden = !shown;
+    for (const m of this.moving) this.holdMotion(m);
   }
 
   renderImage(path) {
@@ -512,6 +519,7 @@ export class View {
     n.anim?.cancel();
     n.flashAnim?.cancel();
     n.anim = n.flashAnim = null;
+    this.moving.delete(n);
     n.flash?.classList.remove('flashing');
     const state = this.model.get(path)?.anim?.state;
     n.el.dataset.anim = state || '';
@@ -560,6 +568,27 @@ export class View {
       flashAnim.currentTime = Math.max(0, offset * 1000);
       flashAnim.onfinish = () => { if (n.flashAnim === flashAnim) n.flash.classList.remove('flashing'); };
     }
+    n.motionSince = document.timeline.currentTime - Math.max(0, offset * 1000);
+    this.moving.add(n);
+    this.holdMotion(n);
+  }
+
+  // A motion runs only while its object is drawn: on a hidden one the browser cannot run
+  // it on the compositor and restyles the object in every frame of the page instead. It
+  // goes on from where it would be by then, as if it had run all along.
+  holdMotion(n) {
+    const drawn = this.drawn(n);
+    let live = false;
+    for (const a of [n.anim, n.flashAnim]) {
+      if (!a || a.playState === 'finished' || a.playState === 'idle') continue;
+      live = true;
+      if (!drawn) { if (a.playState !== 'paused') a.pause(); continue; }
+      if (a.playState !== 'paused') continue;
+      const t = document.timeline.currentTime - n.motionSince;
+      if (t >= a.effect.getComputedTiming().endTime) a.finish();
+      else { a.currentTime = t; a.play(); }
+    }
+    if (!live) this.moving.delete(n);
   }
 
   // ---- particles -------------------------------------------------------------------
@@ -569,7 +598,7 @@ export class View {
     if (!n) return;
     this.stopParticles(path);
     const burst = () => {
-      if (!n.el.isConnected) return;
+      if (!n.el.isConnected || !this.drawn(n)) return;  // sparks nobody sees
       const pt = this.model.get(path)?.particles || {};
       const life = Math.min(2, Math.max(0.3, pt.lifetime ?? 1)) / Math.max(0.1, pt.speed ?? 1);
       const col = css(this.model.get(path)?.color || [1, 0.85, 0.4, 1]);
