@@ -4,7 +4,7 @@
 // WebAssembly runner, to the very same trace.
 import path from 'node:path';
 import { existsSync } from 'node:fs';
-import { test, expect, openSite, goToScene, playByTouch, scriptLines, expectReplayed, waitGame, watchPictures, picturesFetchedAgain, build, root } from './site.js';
+import { test, expect, openSite, goToScene, playByTouch, scriptLines, expectReplayed, waitGame, watchPictures, picturesFetchedAgain, watchMotions, motionsAmiss, build, root } from './site.js';
 
 // torvane.spec.js plays the Torvane scene's script, online and offline.
 const playedElsewhere = new Set(['Torvane']);
@@ -18,6 +18,7 @@ for (const entry of [...build.scenes].sort((a, b) => a.index - b.index).filter(e
     page.on('pageerror', e => errors.push(e.message));
     await openSite(page, site, '?seed=5');
     await watchPictures(page);
+  await watchMotions(page);
     const t0 = entry.index === build.scenes[0].index ? 0 : await goToScene(page, entry.name);
     const touched = await playByTouch(page, script, t0);
     const last = Math.max(...scriptLines(script).map(l => l.at));
@@ -30,5 +31,6 @@ for (const entry of [...build.scenes].sort((a, b) => a.index - b.index).filter(e
     expect(effects.filter(e => e.kind === 'log.error').map(e => e.payload.message)).toEqual([]);
     expect(errors).toEqual([]);
     expect(await picturesFetchedAgain(page), 'pictures fetched again while the scene played').toEqual([]);
+    expect(await motionsAmiss(page), 'stand-in motions not held on hidden objects, or held on drawn ones').toEqual([]);
   });
 }

@@ -60,6 +60,28 @@ export async function picturesFetchedAgain(page) {
     .map(e => `${(e.startTime / 1000).toFixed(1)} s ${e.name.replace(location.origin, '')}`));
 }
 
+// A stand-in motion runs on an object that is drawn and is held on one that is hidden (or
+// is in one): the browser cannot run it on the compositor there, and would restyle the
+// object in every frame. Checked four times a second from watchMotions on; motionsAmiss
+// gives the first moments it did not hold.
+export async function watchMotions(page) {
+  await page.evaluate(() => {
+    const amiss = window.__motionsAmiss = [];
+    setInterval(() => {
+      for (const a of document.getAnimations()) {
+        const el = a.effect?.target, o = el?.closest('.obj');
+        if (!o || !el.matches('.motion, .tint-flash') || a.playState === 'finished' || a.playState === 'idle') continue;
+        const drawn = o.checkVisibility({ visibilityProperty: true });
+        if (drawn !== (a.playState === 'running') && amiss.length < 20) {
+          amiss.push(`${window.toysim.now().toFixed(2)} s ${o.dataset.path}: ${a.playState} while ${drawn ? 'drawn' : 'hidden'}`);
+        }
+      }
+    }, 250);
+  });
+}
+
+export const motionsAmiss = page => page.evaluate(() => window.__motionsAmiss);
+
 export const obj = (page, p) => page.locator(`.obj[data-path="${p}"]`);
 export const gameTime = page => page.evaluate(() => window.toysim.now());
 export const waitGame = (page, t, timeout = 60_000) =>

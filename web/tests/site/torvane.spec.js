@@ -5,7 +5,7 @@
 // the news panel still closed and the offline warning shown. Each session replays
 // headless to the trace the page showed.
 import path from 'node:path';
-import { test, expect, openSite, goToScene, playByTouch, scriptLines, expectReplayed, waitGame, watchPictures, picturesFetchedAgain, obj, root } from './site.js';
+import { test, expect, openSite, goToScene, playByTouch, scriptLines, expectReplayed, waitGame, watchPictures, picturesFetchedAgain, watchMotions, motionsAmiss, obj, root } from './site.js';
 
 const script = path.join(root, 'scenes', 'torvane.play');
 const last = Math.max(...scriptLines(script).map(l => l.at));
@@ -20,6 +20,7 @@ async function road(page, testInfo, name) {
     }, 20);
   });
   await watchPictures(page);
+  await watchMotions(page);
   const t0 = await goToScene(page, 'Torvane');
   await playByTouch(page, script, t0);
   await waitGame(page, t0 + last + 2);
@@ -30,6 +31,7 @@ async function road(page, testInfo, name) {
   expect(art.length).toBeGreaterThan(5);
   for (const a of art) expect(a, a.src).toEqual({ src: expect.stringMatching(/^scenes\/art\/.*\.svg\.png$/), loaded: true });
   expect(await picturesFetchedAgain(page), 'pictures fetched again while the scene played').toEqual([]);
+  expect(await motionsAmiss(page), 'stand-in motions not held on hidden objects, or held on drawn ones').toEqual([]);
   // Monsters explode 7.3 s after the finisher, each with its own copy of the sound.
   expect(await page.evaluate(() => window.toysim.audio.started.some(s => s.clip === 'VormExplosionSound' && !s.error))).toBe(true);
   expect(await page.evaluate(() => window.__heard), 'the explosion on the analyser').toBeGreaterThan(0.01);
