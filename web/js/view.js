@@ -310,7 +310,7 @@ export class View {
   setShown(n, shown) {
     if (n.el.hidden === !shown) return;
     n.el.hidden = !shown;
-    for (const m of this.moving) this.holdMotion(m);
+    for (const m of this.moving) if (n.el.contains(m.el)) this.holdMotion(m);
   }
 
   renderImage(path) {
