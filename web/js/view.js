@@ -292,7 +292,7 @@ export class View {
   renderAll(path) {
     const n = this.nodes.get(path);
     if (!n) return;
-    this.setShown(n, (this.model.get(path) || {}).shown !== false);
+    this.renderShown(path);
     this.renderImage(path);
     this.renderText(path);
     this.renderButton(path);

@@ -18,7 +18,7 @@ for (const entry of [...build.scenes].sort((a, b) => a.index - b.index).filter(e
     page.on('pageerror', e => errors.push(e.message));
     await openSite(page, site, '?seed=5');
     await watchPictures(page);
-  await watchMotions(page);
+    await watchMotions(page);
     const t0 = entry.index === build.scenes[0].index ? 0 : await goToScene(page, entry.name);
     const touched = await playByTouch(page, script, t0);
     const last = Math.max(...scriptLines(script).map(l => l.at));
