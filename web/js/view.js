@@ -196,6 +196,10 @@ export class View {
       n.components[c.type] = n.components[c.type] || c;
       if (c.type === 'AnimationPlayer') for (const s of c.states || []) n.states.set(s.name, s.motion || null);
     }
+    // An object that can flash has its flash from the start, masked by its picture as
+    // the picture is set: making it and fetching the mask's image in the frame of the
+    // touch that starts the flash held that frame up.
+    if ([...n.states.values()].some(m => m?.color)) this.flashOf(n);
     if (n.types.has('Slider')) this.makeSlider(n);
     for (const ch of o.children || []) this.make(ch, n.motion);
     return n;
@@ -443,9 +447,9 @@ export class View {
     this.maskFlash(n);
   }
 
-  // A playing colour flash lights only the picture's own pixels.
+  // A colour flash lights only the picture's own pixels.
   maskFlash(n) {
-    if (!n.flash?.classList.contains('flashing')) return;
+    if (!n.flash) return;
     const url = n.art?.getAttribute('src');
     const mask = url ? `url("${url}")` : '';
     if (n.flash.style.maskImage !== mask) n.flash.style.maskImage = n.flash.style.webkitMaskImage = mask;
@@ -556,10 +560,9 @@ export class View {
     n.anim = n.motion.animate(frames, opts);
     n.anim.currentTime = Math.max(0, offset * 1000);
     if (m.color) {
-      // The flash is laid out and masked by the picture only while it plays: a blend
-      // layer on every face would cost each frame of the page.
+      // The flash blends only while it plays: a blend layer on every face that can
+      // flash would cost each frame of the page.
       this.flashOf(n).classList.add('flashing');
-      this.maskFlash(n);
       n.flash.style.background = css(m.color);
       const flashFrames = m.kind === 'blink'
         ? frames.map(f => ({ ...f, opacity: f.opacity === 1 ? 0.85 : 0 }))

@@ -25,7 +25,7 @@ test('tone, chirp, noise and a spoken line are heard with their volume and pitch
   expect(beep.pitch).toBeCloseTo(1.5, 5);
   await expect.poll(() => level(page)).toBeGreaterThan(0.01);
   await expect(obj(page, 'Canvas/Gem')).toHaveAttribute('data-motion', 'pulse');
-  // A colour flash is laid out only while a state with one plays.
+  // A colour flash shows only while a state with one plays.
   const flash = obj(page, 'Canvas/Gem').locator('.tint-flash');
   await expect(flash).toBeHidden();
 
