@@ -84,6 +84,30 @@ function luminance(c) {
 }
 const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
 
+// The keyframes of a stand-in motion, or null for a kind without one.
+function motionFrames(m) {
+  const times = Math.max(1, m.times || 1);
+  switch (m.kind) {
+    case 'blink': {
+      const frames = [];
+      for (let i = 0; i < times; i++) {
+        frames.push({ opacity: 1, offset: i / times, easing: 'step-end' });
+        frames.push({ opacity: 0.15, offset: (i + 0.5) / times, easing: 'step-end' });
+      }
+      frames.push({ opacity: 1, offset: 1 });
+      return frames;
+    }
+    case 'pulse': return [{ transform: 'scale(1)' }, { transform: `scale(${m.scale ?? 1.2})` }, { transform: 'scale(1)' }];
+    case 'move': {
+      const [dx, dy] = m.by || [0, 0];
+      return [{ transform: 'translate(0px, 0px)' }, { transform: `translate(${dx}px, ${dy}px)` }];
+    }
+    case 'rotate': return [{ transform: 'rotate(0deg)' }, { transform: `rotate(${m.degrees ?? 360}deg)` }];
+    case 'fade': return [{ opacity: m.from ?? 1 }, { opacity: m.to ?? 0 }];
+    default: return null;
+  }
+}
+
 // Runs `f` in a task of its own once the next frame has been drawn.
 export const afterNextFrame = f => requestAnimationFrame(() => setTimeout(f, 0));
 
@@ -126,7 +150,7 @@ export class View {
     this.nodes = new Map();  // path -> {el, motion, face, shape, label, text, fx, types, layout, states, ...}
     this.model = null;
     this.bolts = new Set();
-    this.moving = new Set();  // nodes with a stand-in motion under way (held while hidden)
+    this.moving = new Set();  // nodes with a stand-in motion under way (none runs while hidden)
     this.emitters = new Map();  // path -> interval id
     this.boltTimer = null;
     this.minFont = 12;  // stage units for 12 CSS px, set when the stage is scaled
@@ -223,7 +247,7 @@ export class View {
     // needed: most objects have none of them, and every element of a shown object is
     // styled each time it shows.
     const n = { path, el, motion, face, shape, label: null, flash: null, text: null, fx: null, types: new Set(), components: {},
-                states: new Map(), layout: { x: 0, y: 0, w: 0, h: 0, rotation: 0, scale: 1 }, anim: null, flashAnim: null };
+                states: new Map(), layout: { x: 0, y: 0, w: 0, h: 0, rotation: 0, scale: 1 }, anim: null, flashAnim: null, playing: null };
     this.nodes.set(path, n);
     return n;
   }
@@ -520,45 +544,52 @@ export class View {
   playMotion(path, offset = 0) {
     const n = this.nodes.get(path);
     if (!n) return;
-    n.anim?.cancel();
-    n.flashAnim?.cancel();
-    n.anim = n.flashAnim = null;
-    this.moving.delete(n);
-    n.flash?.classList.remove('flashing');
+    this.endMotion(n);
     const state = this.model.get(path)?.anim?.state;
     n.el.dataset.anim = state || '';
     const m = state ? n.states.get(state) : null;
-    if (!m) return;  // a resting state, or one without a stand-in
-    const duration = Math.max(1, (m.duration || 0.5) * 1000);
-    const opts = { duration, iterations: m.loop ? Infinity : 1, fill: 'forwards' };
-    let frames;
-    const times = Math.max(1, m.times || 1);
-    switch (m.kind) {
-      case 'blink': {
-        frames = [];
-        for (let i = 0; i < times; i++) {
-          frames.push({ opacity: 1, offset: i / times, easing: 'step-end' });
-          frames.push({ opacity: 0.15, offset: (i + 0.5) / times, easing: 'step-end' });
-        }
-        frames.push({ opacity: 1, offset: 1 });
-        break;
-      }
-      case 'pulse': frames = [{ transform: 'scale(1)' }, { transform: `scale(${m.scale ?? 1.2})` }, { transform: 'scale(1)' }];
-        opts.easing = 'ease-in-out';
-        break;
-      case 'move': {
-        const [dx, dy] = m.by || [0, 0];
-        frames = [{ transform: 'translate(0px, 0px)' }, { transform: `translate(${dx}px, ${dy}px)` }];
-        opts.easing = 'ease-in-out';
-        break;
-      }
-      case 'rotate': frames = [{ transform: 'rotate(0deg)' }, { transform: `rotate(${m.degrees ?? 360}deg)` }]; break;
-      case 'fade': frames = [{ opacity: m.from ?? 1 }, { opacity: m.to ?? 0 }]; break;
-      default: return;
-    }
+    const frames = m && motionFrames(m);
+    if (!frames) return;  // a resting state, or one without a stand-in
     n.el.dataset.motion = m.kind;
-    n.anim = n.motion.animate(frames, opts);
-    n.anim.currentTime = Math.max(0, offset * 1000);
+    n.playing = { m, frames };
+    n.motionSince = document.timeline.currentTime - Math.max(0, offset * 1000);
+    this.moving.add(n);
+    this.holdMotion(n);
+  }
+
+  // The motion under way stops, and what an ended one left is undone.
+  endMotion(n) {
+    this.stopAnimations(n);
+    n.playing = null;
+    this.moving.delete(n);
+    n.motion.style.transform = n.motion.style.opacity = '';
+  }
+
+  stopAnimations(n) {
+    n.anim?.cancel();
+    n.flashAnim?.cancel();
+    n.anim = n.flashAnim = null;
+    n.flash?.classList.remove('flashing');
+  }
+
+  // A motion runs only while its object is drawn, as an animation of the browser; on a
+  // hidden object there is none. Each animation of the page is a layer of its own while
+  // it lasts, held or not, and stays one after it ends if it keeps its last frame: an
+  // ended motion leaves that frame as the object's own style instead. A motion drawn
+  // again goes on from where it would be by then, as if it had run all along.
+  holdMotion(n) {
+    const p = n.playing;
+    if (!p) { this.moving.delete(n); return; }
+    if (!this.drawn(n)) { this.stopAnimations(n); return; }
+    if (n.anim) return;
+    const { m, frames } = p;
+    const duration = Math.max(1, (m.duration || 0.5) * 1000);
+    const t = document.timeline.currentTime - n.motionSince;
+    if (!m.loop && t >= duration) { this.motionEnded(n); return; }
+    const opts = { duration, iterations: m.loop ? Infinity : 1, fill: 'forwards', easing: m.kind === 'pulse' || m.kind === 'move' ? 'ease-in-out' : 'linear' };
+    const anim = n.anim = n.motion.animate(frames, opts);
+    anim.currentTime = t;
+    anim.onfinish = () => { if (n.anim === anim) this.motionEnded(n); };
     if (m.color) {
       // The flash blends only while it plays: a blend layer on every face that can
       // flash would cost each frame of the page.
@@ -568,30 +599,21 @@ export class View {
         ? frames.map(f => ({ ...f, opacity: f.opacity === 1 ? 0.85 : 0 }))
         : [{ opacity: 0.7 }, { opacity: 0.7, offset: 0.8 }, { opacity: 0 }];
       const flashAnim = n.flashAnim = n.flash.animate(flashFrames, { ...opts, fill: 'none' });
-      flashAnim.currentTime = Math.max(0, offset * 1000);
-      flashAnim.onfinish = () => { if (n.flashAnim === flashAnim) n.flash.classList.remove('flashing'); };
+      flashAnim.currentTime = t;
+      flashAnim.onfinish = () => { if (n.flashAnim === flashAnim) { n.flashAnim = null; n.flash.classList.remove('flashing'); } };
     }
-    n.motionSince = document.timeline.currentTime - Math.max(0, offset * 1000);
-    this.moving.add(n);
-    this.holdMotion(n);
   }
 
-  // A motion runs only while its object is drawn: on a hidden one the browser cannot run
-  // it on the compositor and restyles the object in every frame of the page instead. It
-  // goes on from where it would be by then, as if it had run all along.
-  holdMotion(n) {
-    const drawn = this.drawn(n);
-    let live = false;
-    for (const a of [n.anim, n.flashAnim]) {
-      if (!a || a.playState === 'finished' || a.playState === 'idle') continue;
-      live = true;
-      if (!drawn) { if (a.playState !== 'paused') a.pause(); continue; }
-      if (a.playState !== 'paused') continue;
-      const t = document.timeline.currentTime - n.motionSince;
-      if (t >= a.effect.getComputedTiming().endTime) a.finish();
-      else { a.currentTime = t; a.play(); }
-    }
-    if (!live) this.moving.delete(n);
+  // A motion that ran its course keeps its last frame (none for one that ends where it
+  // started: a transform, even one that changes nothing, makes a layer of the object).
+  motionEnded(n) {
+    const last = n.playing.frames.at(-1);
+    this.stopAnimations(n);
+    n.playing = null;
+    this.moving.delete(n);
+    const still = /^(scale\(1\)|translate\(0px, 0px\)|rotate\(-?(0|360)deg\))$/.test(last.transform ?? '');
+    n.motion.style.transform = still ? '' : last.transform ?? '';
+    n.motion.style.opacity = last.opacity ?? '';
   }
 
   // ---- particles -------------------------------------------------------------------

@@ -31,6 +31,6 @@ for (const entry of [...build.scenes].sort((a, b) => a.index - b.index).filter(e
     expect(effects.filter(e => e.kind === 'log.error').map(e => e.payload.message)).toEqual([]);
     expect(errors).toEqual([]);
     expect(await picturesFetchedAgain(page), 'pictures fetched again while the scene played').toEqual([]);
-    expect(await motionsAmiss(page), 'stand-in motions not held on hidden objects, or held on drawn ones').toEqual([]);
+    expect(await motionsAmiss(page), 'stand-in motions run on drawn objects only, and while they last').toEqual([]);
   });
 }

@@ -60,21 +60,29 @@ export async function picturesFetchedAgain(page) {
     .map(e => `${(e.startTime / 1000).toFixed(1)} s ${e.name.replace(location.origin, '')}`));
 }
 
-// A stand-in motion runs on an object that is drawn and is held on one that is hidden (or
-// is in one): the browser cannot run it on the compositor there, and would restyle the
-// object in every frame. Checked four times a second from watchMotions on; motionsAmiss
-// gives the first moments it did not hold.
+// A stand-in motion runs, as an animation of the browser, while its object is drawn; there
+// is none on a hidden object (or one in a hidden one), nor once a motion has ended: each
+// would keep a layer of its own, and a held one on a hidden object would be restyled in
+// every frame. Checked four times a second from watchMotions on; motionsAmiss gives the
+// first moments it did not hold. An animation that has just ended is let go in the frame
+// after, so an ended one counts when two checks in a row see it.
 export async function watchMotions(page) {
   await page.evaluate(() => {
     const amiss = window.__motionsAmiss = [];
+    const note = text => { if (amiss.length < 20) amiss.push(`${window.toysim.now().toFixed(2)} s ${text}`); };
+    let ended = new Set();
     setInterval(() => {
+      const now = new Set();
       for (const a of document.getAnimations()) {
         const el = a.effect?.target, o = el?.closest('.obj');
-        if (!o || !el.matches('.motion, .tint-flash') || a.playState === 'finished' || a.playState === 'idle') continue;
+        if (!o || !el.matches('.motion, .tint-flash')) continue;
         const drawn = o.checkVisibility({ visibilityProperty: true });
-        if (drawn !== (a.playState === 'running') && amiss.length < 20) {
-          amiss.push(`${window.toysim.now().toFixed(2)} s ${o.dataset.path}: ${a.playState} while ${drawn ? 'drawn' : 'hidden'}`);
-        }
+        if (a.playState === 'finished') { now.add(a); if (ended.has(a)) note(`${o.dataset.path}: an ended motion is kept`); continue; }
+        if (!drawn || a.playState !== 'running') note(`${o.dataset.path}: ${a.playState} while ${drawn ? 'drawn' : 'hidden'}`);
+      }
+      ended = now;
+      for (const n of window.toysim.view.moving) {
+        if (n.el.checkVisibility({ visibilityProperty: true }) && n.anim?.playState !== 'running') note(`${n.path}: its motion does not run while drawn`);
       }
     }, 250);
   });

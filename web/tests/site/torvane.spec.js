@@ -31,7 +31,7 @@ async function road(page, testInfo, name) {
   expect(art.length).toBeGreaterThan(5);
   for (const a of art) expect(a, a.src).toEqual({ src: expect.stringMatching(/^scenes\/art\/.*\.svg\.png$/), loaded: true });
   expect(await picturesFetchedAgain(page), 'pictures fetched again while the scene played').toEqual([]);
-  expect(await motionsAmiss(page), 'stand-in motions not held on hidden objects, or held on drawn ones').toEqual([]);
+  expect(await motionsAmiss(page), 'stand-in motions run on drawn objects only, and while they last').toEqual([]);
   // Monsters explode 7.3 s after the finisher, each with its own copy of the sound.
   expect(await page.evaluate(() => window.toysim.audio.started.some(s => s.clip === 'VormExplosionSound' && !s.error))).toBe(true);
   expect(await page.evaluate(() => window.__heard), 'the explosion on the analyser').toBeGreaterThan(0.01);
