@@ -225,7 +225,11 @@ export class View {
     // touch that starts the flash held that frame up.
     if ([...n.states.values()].some(m => m?.color)) this.flashOf(n);
     if (n.types.has('Slider')) this.makeSlider(n);
-    for (const ch of o.children || []) this.make(ch, n.motion);
+    let sorts = n.types.has('SpriteRenderer');
+    for (const ch of o.children || []) if (this.make(ch, n.motion).el.classList.contains('sorts')) sorts = true;
+    // A sprite's order sorts it among the sprites of the whole scene: what it is in does
+    // not keep its drawing to itself (see .sorts in the style sheet).
+    if (sorts) n.el.classList.add('sorts');
     return n;
   }
 
