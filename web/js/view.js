@@ -632,25 +632,23 @@ export class View {
       const life = Math.min(2, Math.max(0.3, pt.lifetime ?? 1)) / Math.max(0.1, pt.speed ?? 1);
       const col = css(this.model.get(path)?.color || [1, 0.85, 0.4, 1]);
       const reach = Math.max(60, Math.min(n.layout.w, n.layout.h) * 0.9);
-      // A burst's sparks take their colour from the layer and go in at once: one change
-      // of the page for the burst, not one for each spark.
+      // A burst is one element, its sparks its shadows: as it grows from the centre and
+      // fades they fly out, glowing. One element and one animation (one layer of the
+      // page) for the burst, not one for each spark.
       const fx = this.fxOf(n);
       fx.style.setProperty('--spark', col);
-      const sparks = document.createDocumentFragment();
-      const made = [];
+      const sparks = [];
       for (let i = 0; i < 14; i++) {
-        const p = document.createElement('div');
-        p.className = 'particle';
-        sparks.append(p);
-        made.push(p);
-      }
-      fx.append(sparks);
-      for (const p of made) {
         const a = Math.random() * Math.PI * 2, d = reach * (0.5 + Math.random() * 0.5);
-        p.animate([{ transform: 'translate(0, 0) scale(1)', opacity: 1 },
-                   { transform: `translate(${Math.cos(a) * d}px, ${Math.sin(a) * d}px) scale(0.3)`, opacity: 0 }],
-                  { duration: life * 1000, easing: 'ease-out' }).onfinish = () => p.remove();
+        const x = (Math.cos(a) * d).toFixed(1), y = (Math.sin(a) * d).toFixed(1);
+        sparks.push(`${x}px ${y}px 2px 0 ${col}`, `${x}px ${y}px 12px 2px ${col}`);
       }
+      const p = document.createElement('div');
+      p.className = 'particle';
+      p.style.boxShadow = sparks.join(', ');
+      fx.append(p);
+      p.animate([{ transform: 'scale(0.25)', opacity: 1 }, { transform: 'scale(1)', opacity: 0 }],
+                { duration: life * 1000, easing: 'ease-out' }).onfinish = () => p.remove();
     };
     burst();
     n.el.dataset.particles = 'on';
