@@ -24,13 +24,19 @@ class App {
     this.clockT = 0;
     this.clockAt = performance.now();
     this.snapshots = 0;
+    this.nowPlayingDue = false;  // the now-playing line is to be written at the end of this task
     this.effects = [];  // every effect since the page opened (tests compare them)
     this.inputs = [];
     this.es = null;
     this.local = null;  // the engine in the page, in the static site
     this.ready = new Promise(resolve => { this.resolveReady = resolve; });
 
-    this.audio.onchange = () => this.nowPlaying();
+    // Once for all the sounds a frame starts and stops.
+    this.audio.onchange = () => {
+      if (this.nowPlayingDue) return;
+      this.nowPlayingDue = true;
+      queueMicrotask(() => { this.nowPlayingDue = false; this.nowPlaying(); });
+    };
     this.audio.oncaption = (text, seconds) => this.caption(text, seconds);
     document.querySelector('#ad .ad-close').addEventListener('click', () => this.closeAd());
     // Tab past the advertisement's one button would leave the page: it stays on it.
