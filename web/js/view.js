@@ -84,7 +84,7 @@ function luminance(c) {
 }
 const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
 
-// The keyframes of a stand-in motion, or null for a kind without one.
+// The keyframes and easing of a stand-in motion, or null for a kind without one.
 function motionFrames(m) {
   const times = Math.max(1, m.times || 1);
   switch (m.kind) {
@@ -95,15 +95,15 @@ function motionFrames(m) {
         frames.push({ opacity: 0.15, offset: (i + 0.5) / times, easing: 'step-end' });
       }
       frames.push({ opacity: 1, offset: 1 });
-      return frames;
+      return { frames, easing: 'linear' };
     }
-    case 'pulse': return [{ transform: 'scale(1)' }, { transform: `scale(${m.scale ?? 1.2})` }, { transform: 'scale(1)' }];
+    case 'pulse': return { frames: [{ transform: 'scale(1)' }, { transform: `scale(${m.scale ?? 1.2})` }, { transform: 'scale(1)' }], easing: 'ease-in-out' };
     case 'move': {
       const [dx, dy] = m.by || [0, 0];
-      return [{ transform: 'translate(0px, 0px)' }, { transform: `translate(${dx}px, ${dy}px)` }];
+      return { frames: [{ transform: 'translate(0px, 0px)' }, { transform: `translate(${dx}px, ${dy}px)` }], easing: 'ease-in-out' };
     }
-    case 'rotate': return [{ transform: 'rotate(0deg)' }, { transform: `rotate(${m.degrees ?? 360}deg)` }];
-    case 'fade': return [{ opacity: m.from ?? 1 }, { opacity: m.to ?? 0 }];
+    case 'rotate': return { frames: [{ transform: 'rotate(0deg)' }, { transform: `rotate(${m.degrees ?? 360}deg)` }], easing: 'linear' };
+    case 'fade': return { frames: [{ opacity: m.from ?? 1 }, { opacity: m.to ?? 0 }], easing: 'linear' };
     default: return null;
   }
 }
@@ -552,21 +552,25 @@ export class View {
     const state = this.model.get(path)?.anim?.state;
     n.el.dataset.anim = state || '';
     const m = state ? n.states.get(state) : null;
-    const frames = m && motionFrames(m);
-    if (!frames) return;  // a resting state, or one without a stand-in
+    const motion = m && motionFrames(m);
+    if (!motion) return;  // a resting state, or one without a stand-in
     n.el.dataset.motion = m.kind;
-    n.playing = { m, frames };
+    n.playing = { m, ...motion };
     n.motionSince = document.timeline.currentTime - Math.max(0, offset * 1000);
     this.moving.add(n);
     this.holdMotion(n);
   }
 
-  // The motion under way stops, and what an ended one left is undone.
-  endMotion(n) {
+  // The motion under way stops and what an ended one left is undone, or `keep`, the
+  // frame a motion ends on, is left as the object's own style (no transform for one that
+  // ends where it started: a transform, even one that changes nothing, makes a layer).
+  endMotion(n, keep = {}) {
     this.stopAnimations(n);
     n.playing = null;
     this.moving.delete(n);
-    n.motion.style.transform = n.motion.style.opacity = '';
+    const still = /^(scale\(1\)|translate\(0px, 0px\)|rotate\(-?(0|360)deg\))$/.test(keep.transform ?? '');
+    n.motion.style.transform = still ? '' : keep.transform ?? '';
+    n.motion.style.opacity = keep.opacity ?? '';
   }
 
   stopAnimations(n) {
@@ -586,14 +590,14 @@ export class View {
     if (!p) { this.moving.delete(n); return; }
     if (!this.drawn(n)) { this.stopAnimations(n); return; }
     if (n.anim) return;
-    const { m, frames } = p;
+    const { m, frames, easing } = p;
     const duration = Math.max(1, (m.duration || 0.5) * 1000);
     const t = document.timeline.currentTime - n.motionSince;
-    if (!m.loop && t >= duration) { this.motionEnded(n); return; }
-    const opts = { duration, iterations: m.loop ? Infinity : 1, fill: 'forwards', easing: m.kind === 'pulse' || m.kind === 'move' ? 'ease-in-out' : 'linear' };
+    if (!m.loop && t >= duration) { this.endMotion(n, frames.at(-1)); return; }
+    const opts = { duration, iterations: m.loop ? Infinity : 1, fill: 'forwards', easing };
     const anim = n.anim = n.motion.animate(frames, opts);
     anim.currentTime = t;
-    anim.onfinish = () => { if (n.anim === anim) this.motionEnded(n); };
+    anim.onfinish = () => { if (n.anim === anim) this.endMotion(n, frames.at(-1)); };
     if (m.color) {
       // The flash blends only while it plays: a blend layer on every face that can
       // flash would cost each frame of the page.
@@ -606,18 +610,6 @@ export class View {
       flashAnim.currentTime = t;
       flashAnim.onfinish = () => { if (n.flashAnim === flashAnim) { n.flashAnim = null; n.flash.classList.remove('flashing'); } };
     }
-  }
-
-  // A motion that ran its course keeps its last frame (none for one that ends where it
-  // started: a transform, even one that changes nothing, makes a layer of the object).
-  motionEnded(n) {
-    const last = n.playing.frames.at(-1);
-    this.stopAnimations(n);
-    n.playing = null;
-    this.moving.delete(n);
-    const still = /^(scale\(1\)|translate\(0px, 0px\)|rotate\(-?(0|360)deg\))$/.test(last.transform ?? '');
-    n.motion.style.transform = still ? '' : last.transform ?? '';
-    n.motion.style.opacity = last.opacity ?? '';
   }
 
   // ---- particles -------------------------------------------------------------------
