@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/animation_player.h"
 #include "platform/button.h"
@@ -112,15 +111,63 @@ struct StringHash {
 template <class T>
 using NameMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
 
+// Objects by path, open addressing over one array of (hash, object): a lookup reads
+// one slot and the object's own path, where a node-based map chases a bucket and a
+// node first, which in a scene too big for the cache are misses each. Keys are the
+// objects' own paths, which never change.
+class PathIndex {
+public:
+    // False when an object has that path already.
+    bool insert(Object& o) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        const std::size_t h = hash(o.path());
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (!s.object) {
+                s = {h, &o};
+                ++size_;
+                return true;
+            }
+            if (s.hash == h && s.object->path() == o.path()) return false;
+        }
+    }
+    Object* find(std::string_view path) const {
+        if (slots_.empty()) return nullptr;
+        const std::size_t h = hash(path);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (!s.object) return nullptr;
+            if (s.hash == h && s.object->path() == path) return s.object;
+        }
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        Object* object = nullptr;  // null: free
+    };
+    static std::size_t hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
+    void grow() {
+        std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (!s.object) continue;
+            std::size_t i = s.hash & mask_;
+            while (slots_[i].object) i = (i + 1) & mask_;
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t size_ = 0;
+};
+
 class BuildResolver : public Resolver {
 public:
-    // Keys are the objects' own paths, which never change.
-    std::unordered_map<std::string_view, Object*> objects;
+    PathIndex objects;
     NameMap<Asset*> assets;
-    Object* object(std::string_view path) override {
-        auto it = objects.find(path);
-        return it == objects.end() ? nullptr : it->second;
-    }
+    Object* object(std::string_view path) override { return objects.find(path); }
     Asset* asset(std::string_view name) override {
         auto it = assets.find(name);
         return it == assets.end() ? nullptr : it->second;
@@ -130,8 +177,10 @@ public:
 struct PendingComponent {
     Component* component;
     const ComponentType* type;
-    Value* fields;        // a map, or null for none
-    const JsonPath* at;   // the component's field map
+    Value* fields;               // a map, or null for none
+    const JsonPath* components;  // the object's list of components
+    std::size_t index;           // this component's place in it
+    Value* object = nullptr;     // on an object's last component: the object's document
 };
 
 bool finite_number(const Value& v) { return v.is_number() && std::isfinite(v.as_number()); }
@@ -401,12 +450,11 @@ private:
     const JsonPath& keep(const JsonPath& p) { return paths_.emplace_back(p); }
 
     void load_children(ValueList& list, const JsonPath& at, Object* parent, float pw, float ph) {
-        std::unordered_set<std::string_view> seen;
-        seen.reserve(list.size());
-        for (std::size_t i = 0; i < list.size() && !stop(); ++i) load_object(list[i], keep(at.element(i)), parent, pw, ph, seen);
+        if (parent) parent->reserve_children(list.size());
+        for (std::size_t i = 0; i < list.size() && !stop(); ++i) load_object(list[i], keep(at.element(i)), parent, pw, ph);
     }
 
-    void load_object(Value& v, const JsonPath& at, Object* parent, float pw, float ph, std::unordered_set<std::string_view>& seen) {
+    void load_object(Value& v, const JsonPath& at, Object* parent, float pw, float ph) {
         if (!v.is_map()) {
             error(at, "an object is a JSON object with a \"name\", got " + std::string(v.kind_name()));
             return;
@@ -421,14 +469,16 @@ private:
             error(at.member("name"), "an object name is a non-empty text without \"/\" or \"#\"");
             return;
         }
-        if (!seen.insert(n).second) {
-            const std::string path = parent ? parent->path() + "/" + n : n;
+        // A sibling of the same name has the same path.
+        path_.assign(parent ? parent->path() : std::string_view()).append(parent ? "/" : "").append(n);
+        if (resolver_.objects.find(path_)) {
+            const std::string& path = path_;
             error(at.member("name"), "a second object named \"" + n + "\" " + (parent ? "under " + parent->path() : std::string("at the root")) +
                                          " makes the path " + path + " ambiguous");
             return;
         }
         Object& o = scene_->create(n, parent);
-        resolver_.objects.emplace(o.path(), &o);
+        resolver_.objects.insert(o);
 
         Layout layout;
         layout.w = pw;
@@ -456,8 +506,13 @@ private:
         }
         o.layout = layout;
         if (components) {
+            const std::size_t before = pending_.size();
             if (!components->is_list()) error(at.member("components"), "expected a list of components, got " + std::string(components->kind_name()));
-            else load_components(std::get<ValueList>(components->v), keep(at.member("components")), o);
+            else {
+                o.reserve_components(components->as_list().size());
+                load_components(std::get<ValueList>(components->v), keep(at.member("components")), o);
+            }
+            if (pending_.size() > before) pending_.back().object = &v;
         }
         if (children) {
             if (!children->is_list()) error(at.member("children"), "expected a list of objects, got " + std::string(children->kind_name()));
@@ -546,17 +601,25 @@ private:
         return type_names_;
     }
 
+    // The registry's answer, remembered: its lookup takes a lock, and an atomic
+    // operation waits for every write before it, which a big scene has many in flight.
+    const ComponentType* component_type(const std::string& name) {
+        auto it = types_.find(name);
+        if (it == types_.end()) it = types_.emplace(name, ComponentRegistry::find(name)).first;
+        return it->second;
+    }
+
     void load_components(ValueList& list, const JsonPath& at, Object& o) {
         for (std::size_t i = 0; i < list.size() && !stop(); ++i) {
-            const JsonPath& cat = keep(at.element(i));
+            const JsonPath cat = at.element(i);
             Value& c = list[i];
             if (!c.is_map() || c.as_map().size() != 1) {
                 error(cat, "a component is written {\"Type\": {fields}}, with exactly one member");
                 continue;
             }
             auto& [type_name, fields] = std::get<ValueMap>(c.v).front();
-            const JsonPath& fat = keep(cat.member(type_name));
-            const ComponentType* type = ComponentRegistry::find(type_name);
+            const JsonPath fat = cat.member(type_name);
+            const ComponentType* type = component_type(type_name);
             if (!type) {
                 error(fat, "unknown component type \"" + type_name + "\"" + suggestion(type_name, type_names()));
                 continue;
@@ -566,28 +629,43 @@ private:
                 continue;
             }
             Component& comp = o.add_component(*type);
-            pending_.push_back({&comp, type, fields.is_map() ? &fields : nullptr, &fat});
+            pending_.push_back({&comp, type, fields.is_map() ? &fields : nullptr, &at, i});
         }
     }
 
     // ---- fields: pass 2 ----
+    // Each part of the document is released as soon as it is done with, while it is still
+    // in the cache: a scene too big for the cache would otherwise read it all again to
+    // release it, and the allocator would find every neighbour of a freed block cold.
     void assign_fields() {
         for (const auto& p : pending_) {
             if (stop()) return;
+            // Named by the type's own name, the key it was found by.
+            const JsonPath cat = p.components->element(p.index);
+            const JsonPath at = cat.member(p.type->name);
             if (p.fields) {
                 for (auto& [k, v] : std::get<ValueMap>(p.fields->v)) {
                     if (stop()) return;
-                    assign_field(p, k, v);
+                    assign_field(p, at, k, v);
                 }
             }
-            if (options_.warnings) warn_empty(p);
+            if (options_.warnings) warn_empty(p, at);
+            if (p.fields) *p.fields = Value();
+            if (p.object) release_object(*p.object);
         }
+    }
+
+    // All but its children, which are released in their turn.
+    static void release_object(Value& object) {
+        auto& members = std::get<ValueMap>(object.v);
+        std::erase_if(members, [](const auto& kv) { return kv.first != "children"; });
+        if (members.empty()) object = Value();
     }
 
     // Values that need naming or defaults are completed in the document itself, which
     // nothing reads again.
-    void assign_field(const PendingComponent& p, const std::string& name, Value& v) {
-        const JsonPath at = p.at->member(name);
+    void assign_field(const PendingComponent& p, const JsonPath& fields_at, const std::string& name, Value& v) {
+        const JsonPath at = fields_at.member(name);
         const FieldInfo* fi = p.type->find_field(name);
         if (!fi) {
             std::vector<std::string_view> names;
@@ -624,14 +702,14 @@ private:
         error(at, std::move(what));
     }
 
-    void warn_empty(const PendingComponent& p) {
+    void warn_empty(const PendingComponent& p, const JsonPath& at) {
         for (const auto& f : p.type->fields) {
             if (!f.is_empty || !f.reference) continue;
             // An image without a sprite shows its tint as a plain shape.
             if (p.type->name == "Image" && f.name == "sprite") continue;
             if (p.fields && p.fields->find(f.name)) continue;  // null on purpose, or set
             if (!f.is_empty(*p.component)) continue;
-            warning(p.at->str(), "field " + f.name + " (" + f.kind + ") of " + p.type->name + " on " + p.component->object().path() +
+            warning(at.str(), "field " + f.name + " (" + f.kind + ") of " + p.type->name + " on " + p.component->object().path() +
                                 " is left empty; write null if that is meant");
         }
     }
@@ -766,10 +844,12 @@ private:
     PictureFolder pictures_{std::filesystem::path(file_).parent_path()};
     std::unique_ptr<Scene> scene_;
     BuildResolver resolver_;
-    std::vector<PendingComponent> pending_;
+    std::deque<PendingComponent> pending_;  // a deque: never copied as it grows
+    std::string path_;                      // scratch for the path of the object being read
     std::deque<JsonPath> paths_;
     std::vector<SceneIssue> issues_;
     std::vector<std::string> type_names_;
+    NameMap<const ComponentType*> types_;
     bool failed_ = false;
 };
 
