@@ -802,11 +802,11 @@ std::string_view JsonTree::Node::kind_name() const {
 }
 
 JsonTree::Range<JsonTree::Node> JsonTree::Node::elements() const {
-    return Range<Node>(size() ? Node(tree_, index_ + 1, raw().size) : Node());
+    return Range<Node>(is_list() && size() ? Node(tree_, index_ + 1, raw().size) : Node());
 }
 
 JsonTree::Range<JsonTree::Member> JsonTree::Node::members() const {
-    if (!size()) return Range<Member>(Member{});
+    if (!is_map() || !size()) return Range<Member>(Member{});
     return Range<Member>(Member{tree_->text(index_ + 1), Node(tree_, index_ + 2, raw().size)});
 }
 

@@ -55,8 +55,9 @@ private:
             std::uint32_t end;  // a list's or an object's: the index after its last node
         };
     };
-    // In blocks of the allocator's usual size: one array as large as a big document
-    // would be memory fresh from the system for every read, each page of it a fault.
+    // In blocks small enough for the allocator to keep and hand out again: one array as
+    // large as a big document would be memory fresh from the system on every read, each
+    // page of it a fault.
     class Nodes {
     public:
         Raw& operator[](std::uint32_t i) { return blocks_[i >> kShift][i & kMask]; }
@@ -109,7 +110,7 @@ public:
     // As Value::kind_name.
     std::string_view kind_name() const;
 
-    // A list's elements and an object's members, in order.
+    // A list's elements and an object's members, in order (none for other nodes).
     Range<Node> elements() const;
     Range<Member> members() const;
     // An object's member, or none.

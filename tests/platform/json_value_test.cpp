@@ -73,6 +73,7 @@ TEST(JsonValueTest, EdgeCasesReadAsTheLibraryReadsThem) {
         "\"\xf4\x90\x80\x80\"", "\"\xc0\xaf\"", "\"\xff\"", "\xef\xbb\xbf{}", "\"unterminated",
         "{\"a\":1,\"a\":2}", "{\"a\":{\"b\":1,\"b\":2}}", "{\"$comment\":1,\"$comment\":2,\"x\":3}",
         "{\"$schema\":{\"a\":1,\"a\":2},\"x\":[{\"$comment\":[]}]}", "{\"\":1,\"\":2}", "[{\"x\":1},{\"x\":1}]",
+        "{\"$sch\\u0065ma\":\"\\u00e9\",\"x\":\"\\u00e8\"}", "{\"x\\n\":1,\"x\\u000a\":2}",
         std::string(128, '[') + std::string(128, ']'), std::string(129, '[') + std::string(129, ']'),
         "{\"$comment\":" + std::string(200, '[') + std::string(200, ']') + "}", " \t\r\n[ \t\r\n1 \t\r\n] \t\r\n",
         std::string("[1,\0]", 5), "[1]\x01"};
