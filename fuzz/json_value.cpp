@@ -1,7 +1,7 @@
 // Fuzz target over JSON text: the fast reader of well-formed documents must read exactly
 // what the JSON library reads. An input the fast reader takes gives the library's value;
-// one it leaves is the library's to judge, so both accept it or both refuse it. The node
-// tree that scene files are read into takes the same inputs, with the same values.
+// one it leaves is the library's to judge, so both accept it or both refuse it. Values
+// and the node tree that scene files are read into are both read by it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

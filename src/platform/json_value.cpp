@@ -162,10 +162,10 @@ private:
     JsonError error_;
 };
 
-// The tokens of well-formed JSON, for the two readers below. Like them, it accepts only
-// what the library's parser accepts and gives the same values; anything else (a fault
-// of any kind, a byte-order mark, a number too large for its type) is left to the
-// library, whose reading names the fault.
+// The tokens of well-formed JSON, for the reader below. Like it, it accepts only what the
+// library's parser accepts and gives the same values; anything else (a fault of any
+// kind, a byte-order mark, a number too large for its type) is left to the library,
+// whose reading names the fault.
 class Lexer {
 protected:
     explicit Lexer(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
@@ -431,149 +431,11 @@ protected:
     std::string escaped_;
 };
 
-// The usual case, a well-formed document, read straight into Values in one pass: each
-// list and object is gathered on a stack and then moved into a container of its final
-// size.
-class FastReader : Lexer {
-public:
-    explicit FastReader(std::string_view text) : Lexer(text) {}
-
-    bool read(Value& out) {
-        skip_space();
-        if (!value(out, 0)) return false;
-        skip_space();
-        return p_ == end_;
-    }
-
-private:
-    bool value(Value& out, std::size_t depth) {
-        if (p_ == end_) return false;
-        switch (*p_) {
-            case '{': return object(out, depth + 1);
-            case '[': return list(out, depth + 1);
-            case '"': {
-                std::string_view s;
-                if (!string(s)) return false;
-                out.v.emplace<std::string>(s);
-                return true;
-            }
-            case 't':
-                if (!literal("true")) return false;
-                out.v = true;
-                return true;
-            case 'f':
-                if (!literal("false")) return false;
-                out.v = false;
-                return true;
-            case 'n':
-                if (!literal("null")) return false;
-                out.v = std::monostate{};
-                return true;
-            default: {
-                Number n;
-                if (!number(n)) return false;
-                if (n.integer) out.v = n.i;
-                else out.v = n.d;
-                return true;
-            }
-        }
-    }
-
-    bool list(Value& out, std::size_t depth) {
-        if (depth > kMaxJsonDepth) return false;
-        ++p_;
-        skip_space();
-        const std::size_t base = items_.size();
-        if (p_ != end_ && *p_ == ']') {
-            ++p_;
-            out.v.emplace<ValueList>();
-            return true;
-        }
-        for (;;) {
-            // Read into a local: the values inside may grow the stack.
-            Value v;
-            if (!value(v, depth)) return false;
-            items_.push_back(std::move(v));
-            skip_space();
-            if (p_ == end_) return false;
-            if (*p_ == ',') {
-                ++p_;
-                skip_space();
-                continue;
-            }
-            if (*p_ != ']') return false;
-            ++p_;
-            break;
-        }
-        ValueList l(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)), std::make_move_iterator(items_.end()));
-        items_.resize(base);
-        out.v.emplace<ValueList>(std::move(l));
-        return true;
-    }
-
-    bool object(Value& out, std::size_t depth) {
-        if (depth > kMaxJsonDepth) return false;
-        ++p_;
-        skip_space();
-        const std::size_t base = members_.size();
-        if (p_ != end_ && *p_ == '}') {
-            ++p_;
-            out.v.emplace<ValueMap>();
-            return true;
-        }
-        for (;;) {
-            if (p_ == end_ || *p_ != '"') return false;
-            std::string_view read_key;
-            if (!string(read_key)) return false;
-            std::string key(read_key);
-            skip_space();
-            if (p_ == end_ || *p_ != ':') return false;
-            ++p_;
-            skip_space();
-            Value v;
-            if (!value(v, depth)) return false;
-            if (!is_annotation(key)) members_.emplace_back(std::move(key), std::move(v));
-            skip_space();
-            if (p_ == end_) return false;
-            if (*p_ == ',') {
-                ++p_;
-                skip_space();
-                continue;
-            }
-            if (*p_ != '}') return false;
-            ++p_;
-            break;
-        }
-        ValueMap m(std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)), std::make_move_iterator(members_.end()));
-        members_.resize(base);
-        if (has_duplicate(m)) return false;
-        out.v.emplace<ValueMap>(std::move(m));
-        return true;
-    }
-
-    // Pairwise for a few members, sorted beyond: never quadratic in a large object.
-    bool has_duplicate(const ValueMap& m) {
-        if (m.size() <= 16) {
-            for (std::size_t i = 1; i < m.size(); ++i)
-                for (std::size_t j = 0; j < i; ++j)
-                    if (m[i].first == m[j].first) return true;
-            return false;
-        }
-        keys_.clear();
-        for (const auto& kv : m) keys_.push_back(kv.first);
-        std::sort(keys_.begin(), keys_.end());
-        return std::adjacent_find(keys_.begin(), keys_.end()) != keys_.end();
-    }
-
-    std::vector<Value> items_;
-    ValueMap members_;
-    std::vector<std::string_view> keys_;
-};
-
 }  // namespace
 
-// The fast reading again, into the nodes of a JsonTree: each list and object is a node
-// whose count and end are filled in once its contents are read.
+// The usual case, a well-formed document, read in one pass into the nodes of a JsonTree:
+// each list and object is a node whose count and end are filled in once its contents
+// are read.
 class TreeReader : Lexer {
 public:
     TreeReader(std::string_view text, JsonTree& tree) : Lexer(text), tree_(tree) { tree_.document_ = text; }
@@ -717,7 +579,7 @@ private:
         return !twice && close(at, count);
     }
 
-    // As the fast reader checks: pairwise for a few members, sorted beyond.
+    // Pairwise for a few members, sorted beyond: never quadratic in a large object.
     bool has_duplicate(std::size_t base) {
         const std::size_t n = keys_.size() - base;
         if (n <= 16) {
@@ -846,9 +708,11 @@ Value JsonTree::Node::to_value() const {
 }
 
 std::optional<Value> parse_json(std::string_view text, JsonError* error) {
-    Value v;
-    FastReader fast(text);
-    if (fast.read(v)) return v;
+    // Values made from the nodes are each a container of its final size at once.
+    if (text.size() < UINT32_MAX) {
+        JsonTree tree;
+        if (TreeReader(text, tree).read()) return tree.root().to_value();
+    }
     return parse_json_by_library(text, error);
 }
 
