@@ -44,12 +44,13 @@ public:
 
 private:
     friend class TreeReader;
+    // Trivial, so that a block of them is not written before the nodes are.
     struct Raw {
-        std::uint8_t kind = 0;   // as Value's alternatives: null, bool, integer, number, text, list, object
-        bool flag = false;       // the bool; for a text, that it is in escaped_ rather than the document
-        std::uint32_t size = 0;  // a text's length; a list's elements, an object's members
+        std::uint8_t kind;   // as Value's alternatives: null, bool, integer, number, text, list, object
+        bool flag;           // the bool; for a text, that it is in escaped_ rather than the document
+        std::uint32_t size;  // a text's length; a list's elements, an object's members
         union {
-            std::int64_t i = 0;
+            std::int64_t i;
             double d;
             std::uint32_t at;   // a text's start
             std::uint32_t end;  // a list's or an object's: the index after its last node
@@ -64,9 +65,9 @@ private:
         const Raw& operator[](std::uint32_t i) const { return blocks_[i >> kShift][i & kMask]; }
         std::uint32_t size() const { return size_; }
         Raw& emplace_back() {
-            if ((size_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique<Raw[]>(std::size_t{1} << kShift));
+            if ((size_ >> kShift) == blocks_.size()) blocks_.push_back(std::unique_ptr<Raw[]>(new Raw[std::size_t{1} << kShift]));
             Raw& r = (*this)[size_++];
-            r = Raw();  // a node dropped by shrink may have been here
+            r = Raw{};
             return r;
         }
         void shrink(std::uint32_t n) { size_ = n; }
