@@ -56,9 +56,9 @@ private:
     }
 };
 void BenchBurst::bind(ts::Binder<BenchBurst>& b) {
-    b.field("player", &BenchBurst::player);
-    b.field("sound", &BenchBurst::sound);
-    b.operation("Fire", &BenchBurst::Fire);
+    TS_FIELD(b, player);
+    TS_FIELD(b, sound);
+    TS_OPERATION(b, Fire);
 }
 TS_REGISTER_COMPONENT(BenchBurst)
 

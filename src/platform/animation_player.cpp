@@ -67,8 +67,8 @@ Value FieldTraits<AnimationStates>::read(const AnimationStates& f) {
 }
 
 void AnimationPlayer::bind(Binder<AnimationPlayer>& b) {
-    b.field("states", &AnimationPlayer::states);
-    b.operation("Play", &AnimationPlayer::Play);
+    TS_FIELD(b, states);
+    TS_OPERATION(b, Play);
 }
 TS_REGISTER_COMPONENT(AnimationPlayer)
 

@@ -6,9 +6,9 @@
 namespace ts {
 
 void Button::bind(Binder<Button>& b) {
-    b.field("enabled", &Button::enabled);
-    b.field("interactable", &Button::interactable);
-    b.field("onClick", &Button::onClick);
+    TS_FIELD(b, enabled);
+    TS_FIELD(b, interactable);
+    TS_FIELD(b, onClick);
 }
 TS_REGISTER_COMPONENT(Button)
 

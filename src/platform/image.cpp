@@ -5,8 +5,8 @@
 namespace ts {
 
 void Image::bind(Binder<Image>& b) {
-    b.field("sprite", &Image::sprite);
-    b.field("color", &Image::color);
+    TS_FIELD(b, sprite);
+    TS_FIELD(b, color);
     b.field("catchesTouches", &Image::catches_touches);
 }
 TS_REGISTER_COMPONENT(Image)

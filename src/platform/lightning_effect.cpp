@@ -5,8 +5,8 @@
 namespace ts {
 
 void LightningEffect::bind(Binder<LightningEffect>& b) {
-    b.field("mainColor", &LightningEffect::mainColor);
-    b.field("glowColor", &LightningEffect::glowColor);
+    TS_FIELD(b, mainColor);
+    TS_FIELD(b, glowColor);
 }
 TS_REGISTER_COMPONENT(LightningEffect)
 

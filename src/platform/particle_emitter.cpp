@@ -5,11 +5,11 @@
 namespace ts {
 
 void ParticleEmitter::bind(Binder<ParticleEmitter>& b) {
-    b.field("startLifetime", &ParticleEmitter::startLifetime);
-    b.field("simulationSpeed", &ParticleEmitter::simulationSpeed);
-    b.field("loop", &ParticleEmitter::loop);
-    b.operation("Play", &ParticleEmitter::Play);
-    b.operation("Stop", &ParticleEmitter::Stop);
+    TS_FIELD(b, startLifetime);
+    TS_FIELD(b, simulationSpeed);
+    TS_FIELD(b, loop);
+    TS_OPERATION(b, Play);
+    TS_OPERATION(b, Stop);
 }
 TS_REGISTER_COMPONENT(ParticleEmitter)
 

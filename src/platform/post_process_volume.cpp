@@ -5,8 +5,8 @@
 namespace ts {
 
 void PostProcessVolume::bind(Binder<PostProcessVolume>& b) {
-    b.field("hasBloom", &PostProcessVolume::hasBloom);
-    b.field("bloomActive", &PostProcessVolume::bloomActive);
+    TS_FIELD(b, hasBloom);
+    TS_FIELD(b, bloomActive);
 }
 TS_REGISTER_COMPONENT(PostProcessVolume)
 

@@ -8,13 +8,13 @@
 namespace ts {
 
 void SoundSource::bind(Binder<SoundSource>& b) {
-    b.field("clip", &SoundSource::clip);
-    b.field("volume", &SoundSource::volume);
-    b.field("pitch", &SoundSource::pitch);
-    b.field("spatialBlend", &SoundSource::spatialBlend);
-    b.field("loop", &SoundSource::loop);
-    b.operation("Play", &SoundSource::Play);
-    b.operation("Stop", &SoundSource::Stop);
+    TS_FIELD(b, clip);
+    TS_FIELD(b, volume);
+    TS_FIELD(b, pitch);
+    TS_FIELD(b, spatialBlend);
+    TS_FIELD(b, loop);
+    TS_OPERATION(b, Play);
+    TS_OPERATION(b, Stop);
 }
 TS_REGISTER_COMPONENT(SoundSource)
 

@@ -5,8 +5,8 @@
 namespace ts {
 
 void SpriteRenderer::bind(Binder<SpriteRenderer>& b) {
-    b.field("sprite", &SpriteRenderer::sprite);
-    b.field("sortingOrder", &SpriteRenderer::sortingOrder);
+    TS_FIELD(b, sprite);
+    TS_FIELD(b, sortingOrder);
 }
 TS_REGISTER_COMPONENT(SpriteRenderer)
 

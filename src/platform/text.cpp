@@ -4,7 +4,7 @@
 
 namespace ts {
 
-void Text::bind(Binder<Text>& b) { b.field("text", &Text::text); }
+void Text::bind(Binder<Text>& b) { TS_FIELD(b, text); }
 TS_REGISTER_COMPONENT(Text)
 
 void Text::set_text(std::string t) {

@@ -54,13 +54,13 @@ private:
 };
 
 void SessionProbe::bind(Binder<SessionProbe>& b) {
-    b.field("Label", &SessionProbe::Label);
-    b.field("Sound", &SessionProbe::Sound);
-    b.field("Rate", &SessionProbe::Rate);
-    b.operation("Count", &SessionProbe::Count);
-    b.operation("Later", &SessionProbe::Later);
-    b.operation("Load", &SessionProbe::Load);
-    b.operation("Ad", &SessionProbe::Ad);
+    TS_FIELD(b, Label);
+    TS_FIELD(b, Sound);
+    TS_FIELD(b, Rate);
+    TS_OPERATION(b, Count);
+    TS_OPERATION(b, Later);
+    TS_OPERATION(b, Load);
+    TS_OPERATION(b, Ad);
 }
 TS_REGISTER_COMPONENT(SessionProbe)
 

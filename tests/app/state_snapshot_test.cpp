@@ -281,8 +281,8 @@ private:
 };
 
 void Shuffler::bind(Binder<Shuffler>& b) {
-    b.field("Things", &Shuffler::Things);
-    b.operation("Go", &Shuffler::Go);
+    TS_FIELD(b, Things);
+    TS_OPERATION(b, Go);
 }
 TS_REGISTER_COMPONENT(Shuffler)
 
