@@ -96,7 +96,7 @@ public:
     // A named object at run time: a root of the active scene, or a child of `parent`.
     Object& create_object(std::string name, Object* parent = nullptr);
     // Destroys at the end of this frame (delay 0) or once `delay` seconds have passed.
-    void destroy(Object& o, double delay = 0);
+    void destroy(Object& o, Delay delay = 0);
     // Marks a root object to survive scene loads.
     void keep_across_loads(Object& o);
     // Object by path or unique name in the active scene or the kept objects, or null.
@@ -137,7 +137,7 @@ public:
 
     // Engine work that no component owns (service notifications), run in phase 5 of the
     // first frame whose time reaches `delay` from now, never in this frame.
-    void post_after(double delay, std::function<void()> fn);
+    void post_after(Delay delay, std::function<void()> fn);
 
     // ---- application, through the trace ----
     void set_target_frame_rate(int fps);
@@ -209,7 +209,7 @@ private:
     std::vector<Live> starts_scratch_;
 
     struct Input {
-        double at;
+        DueTime due;
         std::uint64_t order;
         std::function<void()> fn;
     };
@@ -221,7 +221,7 @@ private:
     void take_due_inputs(double now);
 
     struct Task {
-        double due;
+        DueTime due;
         std::int64_t earliest_frame;
         std::uint64_t order;
         std::function<void()> fn;
@@ -232,7 +232,7 @@ private:
     struct PendingDestroy {
         Object* o;
         WeakHandle h;
-        double due;
+        DueTime due;
     };
     std::vector<PendingDestroy> destroys_;
 
