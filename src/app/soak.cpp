@@ -16,7 +16,7 @@
 
 #include "app/commands.h"
 #include "app/files.h"
-#include "app/session_script.h"
+#include "session/session_script.h"
 #include "platform/engine.h"
 #include "platform/animation_player.h"
 #include "platform/button.h"

@@ -28,7 +28,7 @@ namespace ts {
 class Engine;
 }
 
-namespace ts::app {
+namespace ts::session {
 
 struct ObjectState {
     bool shown = true;   // own flag
@@ -249,4 +249,4 @@ private:
     StateSnapshot state_;
 };
 
-}  // namespace ts::app
+}  // namespace ts::session

@@ -1,4 +1,4 @@
-#include "app/state_snapshot.h"
+#include "session/state_snapshot.h"
 
 #include <cmath>
 
@@ -14,7 +14,7 @@
 #include "platform/sprite_renderer.h"
 #include "platform/text.h"
 
-namespace ts::app {
+namespace ts::session {
 
 namespace {
 
@@ -515,4 +515,4 @@ FrameDelta LiveState::take_delta() { return state_.take_delta(engine_.time(), en
 
 LiveState::~LiveState() { engine_.trace().unsubscribe(sink_); }
 
-}  // namespace ts::app
+}  // namespace ts::session

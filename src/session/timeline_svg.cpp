@@ -1,4 +1,4 @@
-#include "app/timeline_svg.h"
+#include "session/timeline_svg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <ranges>
 #include <unordered_map>
 
-namespace ts::app {
+namespace ts::session {
 
 namespace {
 
@@ -322,4 +322,4 @@ void TimelineSvg::write(std::ostream& out, const std::string& title, double end,
     out << "</svg>\n";
 }
 
-}  // namespace ts::app
+}  // namespace ts::session

@@ -21,7 +21,7 @@ class Scene;
 struct BuildList;
 }  // namespace ts
 
-namespace ts::app {
+namespace ts::session {
 
 struct SessionStep {
     double at = 0;
@@ -64,4 +64,4 @@ std::string call_line(double t, std::string_view type, const std::string& path, 
 std::string scene_line(double t, const std::string& scene);
 std::string ad_close_line(double t);
 
-}  // namespace ts::app
+}  // namespace ts::session

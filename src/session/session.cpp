@@ -1,0 +1,227 @@
+#include "session/session.h"
+
+#include <algorithm>
+
+#include "session/session_clock.h"
+#include "session/session_script.h"
+#include "platform/slider.h"
+
+namespace ts::session {
+
+void follow_target_frame_rate(Engine& engine, int fps) {
+    const int target = engine.app().target_frame_rate();
+    engine.set_step(1.0 / std::clamp(target > 0 ? target : fps, 1, 1000));
+}
+
+// ---- the engine side -------------------------------------------------------------
+
+Session::Session(SessionOptions options) : options_(std::move(options)), fps_(std::clamp(options_.fps, 1, 1000)) {}
+
+Session::~Session() {
+    if (sink_) engine_.trace().unsubscribe(sink_);
+}
+
+std::string Session::open() {
+    BuildListResult build = load_build_list(options_.build_file);
+    if (!build.ok()) return build.issues.front().line();
+    build_ = std::move(build.list);
+    if (build_.scenes.empty()) return options_.build_file + ": the build list names no scene";
+    start_ = options_.start.empty() ? &build_.scenes.front() : build_.by_name(options_.start);
+    if (!start_) {
+        std::string names;
+        for (const auto& n : build_.names()) names += (names.empty() ? "" : ", ") + n;
+        return "no scene named " + options_.start + " in " + options_.build_file + " (it has " + names + ")";
+    }
+
+    ValueList scenes;
+    for (const auto& s : build_.scenes) scenes.push_back(ValueMap{{"index", s.index}, {"name", s.name}, {"file", s.file}});
+    build_json_ = Value(ValueMap{{"scenes", std::move(scenes)}, {"start", start_->name}}).to_json();
+
+    engine_.set_step(1.0 / fps_);
+    engine_.random().seed(options_.seed);
+    engine_.set_wall_clock(std::make_unique<SessionClock>(engine_, options_.epoch));
+    sink_ = engine_.trace().subscribe([this](const Effect& e) { on_effect(e); });
+    if (!options_.settings_file.empty()) engine_.set_settings(std::make_unique<SettingsStore>(options_.settings_file));
+    use_build_list(engine_, build_);
+
+    SceneLoadResult loaded = build_scene_from_file(engine_, start_->path, start_->name);
+    if (!loaded.ok()) return loaded.error();
+    opened_ = std::move(loaded.scene);
+    return {};
+}
+
+void Session::start() {
+    if (opened_) engine_.replace_scene(std::move(opened_));
+}
+
+void Session::on_effect(const Effect& e) {
+    if (options_.observer) options_.observer(e);
+    if (e.kind != EffectKind::SceneLoad) {
+        gathered_.push_back({e, nullptr, {}});
+        return;
+    }
+    auto load = std::make_shared<SceneLoad>();
+    load->description = describe_scene(engine_, options_.speech_url).to_json();
+    load->seed = StateSnapshot::seed(engine_);
+    engine_.for_each_loaded_object([&](Object& o) {
+        if (o.find_component<Slider>()) load->sliders.insert(o.path());
+    });
+    gathered_.push_back({e, std::move(load), {}});
+    // A touch loaded another scene: the lines after this are checked against it on replay.
+    if (started_) record(scene_line(e.time, e.text("scene")));
+    started_ = true;
+}
+
+void Session::note_input(std::string what, const std::string& target) {
+    Published p;
+    p.effect.time = engine_.time();
+    p.effect.frame = engine_.frame();
+    p.effect.target = target;
+    p.input = std::move(what);
+    gathered_.push_back(std::move(p));
+}
+
+void Session::step() {
+    follow_target_frame_rate(engine_, fps_);
+    // Inputs that arrived during the last frame go to the next one, in arrival order.
+    const double at = engine_.frames_run() == 0 ? 0.0 : engine_.scheduler().time_of(engine_.frame() + 1);
+    for (auto& in : inputs_) engine_.queue_input(at, [this, in = std::move(in)] { deliver(in); });
+    inputs_.clear();
+    engine_.step();
+}
+
+bool Session::deliver(const Input& in) {
+    const double now = engine_.time();
+    switch (in.kind) {
+        case InputKind::AdClose:
+            if (!engine_.ads().shown()) return false;
+            record(ad_close_line(now));
+            note_input("ad close", "");
+            engine_.ads().close_shown();
+            return true;
+        case InputKind::Online:
+        case InputKind::Offline: {
+            const bool on = in.kind == InputKind::Online;
+            record(script_time(now) + (on ? " network on" : " network off"));
+            note_input(on ? "network on" : "network off", "");
+            engine_.set_reachability(on ? Reachability::ViaLocalArea : Reachability::NotReachable);
+            return true;
+        }
+        default: break;
+    }
+    // The object may have gone between the touch and this frame: then nothing happens.
+    Object* o = engine_.find_object(in.path);
+    if (!o || o->destroyed() || o->path() != in.path) return false;
+    // A hidden control takes no touch of any kind; a replay would find it hidden too.
+    if (in.kind != InputKind::Up && !o->active_in_hierarchy()) return false;
+    switch (in.kind) {
+        case InputKind::Down:
+            record(touch_line(now, "down", in.path));
+            note_input("down", in.path);
+            engine_.pointer_down(*o);
+            return true;
+        case InputKind::Up:
+            record(touch_line(now, "up", in.path));
+            note_input("up", in.path);
+            engine_.pointer_up(*o);
+            return true;
+        case InputKind::Click:
+            record(touch_line(now, "click", in.path));
+            note_input("click", in.path);
+            engine_.click(*o);
+            return true;
+        case InputKind::Drag: {
+            Slider* s = engine_.drag_target(*o);
+            if (!s) return false;
+            const float v = s->minValue + static_cast<float>(in.value) * (s->maxValue - s->minValue);
+            const Value arg = static_cast<double>(v);
+            record(call_line(now, "Slider", in.path, "SetValue", arg));
+            note_input("drag " + script_time(v), in.path);
+            engine_.invoke(*s, "SetValue", arg);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+std::string Session::recording_header(std::string_view what, const std::string& start_file, const std::string& build_file,
+                                      const std::string& script) const {
+    return "# " + std::string(what) + ": every input that reached the engine, at the game time of its frame.\n# Replay: toysim play " +
+           Value(start_file).to_json() + " --build " + Value(build_file).to_json() + " --fps " + std::to_string(fps_) +
+           " --follow-frame-rate --seed " + std::to_string(options_.seed) + " --script " + Value(script).to_json();
+}
+
+std::string Session::recording_footer() const {
+    const std::string t = script_time(engine_.time());
+    return "# ended at " + t + " s (frame " + std::to_string(engine_.frame()) + "); replay with --until " + t + " for the same length\n";
+}
+
+// ---- the fold ----------------------------------------------------------------------
+
+void Fold::publish(std::vector<Published>& gathered, double time, std::int64_t frame, const Emit& emit) {
+    auto send = [&emit](EffectRows::Messages messages, std::uint64_t seq = 0) {
+        for (auto& m : messages) emit(m.event, m.data, std::string_view(m.event) == "effect" ? seq : 0);
+    };
+    // What the effects changed of the state, as one message: at the end of the frame, and
+    // before a scene message for the scene that goes.
+    auto send_delta = [&] {
+        const FrameDelta d = state_.take_delta(time, frame);
+        if (!d.empty()) emit("delta", d.to_json(), 0);
+    };
+    for (auto& p : gathered) {
+        if (!p.input.empty()) {
+            send(history_.flush());
+            picture_.input(p.effect.time, p.input, p.effect.target);
+            emit("input",
+                 Value(ValueMap{{"t", p.effect.time}, {"frame", p.effect.frame}, {"input", p.input}, {"target", p.effect.target}}).to_json(),
+                 0);
+            continue;
+        }
+        picture_.effect(p.effect);
+        bool changed = true;
+        if (p.scene) {
+            send(history_.flush());
+            send_delta();  // what the frame did to the scene that goes
+            scene_ = p.scene;
+            state_ = p.scene->seed;
+            state_.apply(p.effect);
+            emit("scene",
+                 "{\"seq\":" + std::to_string(p.effect.sequence) + ",\"scene\":" + scene_->description +
+                     ",\"state\":" + state_.to_value(p.effect.time).to_json() + "}",
+                 0);
+        } else {
+            changed = state_.apply(p.effect);
+        }
+        if (is_log(p.effect.kind)) {
+            log_.push_back(effect_json(p.effect));
+            if (log_.size() > kLogHistory) log_.pop_front();
+        }
+        send(history_.add(p.effect, changed), p.effect.sequence);
+    }
+    gathered.clear();
+    send_delta();
+}
+
+std::string Fold::check(const Input& in) const {
+    switch (in.kind) {
+        case InputKind::AdClose: return state_.ad() ? "" : "no advertisement is on screen";
+        case InputKind::Online:
+        case InputKind::Offline: return {};
+        default: break;
+    }
+    if (in.path.empty()) return "a touch names the path of an object";
+    if (!state_.find(in.path)) return "no object at " + in.path + " in scene " + state_.scene();
+    if (in.kind == InputKind::Drag) {
+        if (!scene_ || !scene_->sliders.count(in.path)) return "object " + in.path + " has no Slider";
+        if (!(in.value >= 0 && in.value <= 1)) return "a drag's value is from 0 to 1";
+    }
+    return {};
+}
+
+std::string Fold::snapshot(double time, std::int64_t frame, const std::string& build_json) const {
+    return "{\"seq\":" + std::to_string(state_.sequence()) + ",\"time\":" + Value(time).to_json() + ",\"frame\":" + std::to_string(frame) +
+           ",\"build\":" + build_json + ",\"scene\":" + scene_json() + ",\"state\":" + state_.to_value(time).to_json() +
+           ",\"history\":" + history_.json() + ",\"log\":" + json_array(log_) + "}";
+}
+
+}  // namespace ts::session

@@ -1,0 +1,188 @@
+#pragma once
+// One play session, whatever carries it (the page's engine, `toysim serve`): the build
+// list and its first scene, scene loads, the inputs a person gives with the engine's
+// checks, the frame-rate rule, the recording, and the fold of the effects into what a
+// page draws (typed per-frame deltas), the timeline's rows and the snapshot a joining
+// page starts from. A transport only moves what comes out of it.
+//
+// It has two halves, so that the server can read the fold from other threads while the
+// engine runs a frame:
+//   Session  the engine side: opens, takes inputs into the next frame, delivers them,
+//            records them, and gathers the frame's effects, scene loads and inputs;
+//   Fold     the page side: folds what a frame gathered into the state, the rows, the
+//            log and the picture, and says each stream message as it makes it.
+// On one thread (the page) the transport calls both in turn; the server calls the Fold
+// under its lock.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/scene_loader.h"
+#include "session/effect_rows.h"
+#include "session/frame_rate.h"
+#include "session/scene_description.h"
+#include "session/state_snapshot.h"
+#include "session/timeline_svg.h"
+
+namespace ts::session {
+
+// X(enumerator, name): what a person hands a session, in the order the page numbers them.
+#define TS_INPUT_KINDS(X) \
+    X(Down, "down")       \
+    X(Up, "up")           \
+    X(Click, "click")     \
+    X(Drag, "drag")       \
+    X(AdClose, "ad")      \
+    X(Online, "online")   \
+    X(Offline, "offline")
+
+enum class InputKind : std::uint8_t {
+#define TS_INPUT_KIND_ENUMERATOR(id, text) id,
+    TS_INPUT_KINDS(TS_INPUT_KIND_ENUMERATOR)
+#undef TS_INPUT_KIND_ENUMERATOR
+};
+inline constexpr std::string_view kInputKindNames[] = {
+#define TS_INPUT_KIND_NAME(id, text) text,
+    TS_INPUT_KINDS(TS_INPUT_KIND_NAME)
+#undef TS_INPUT_KIND_NAME
+};
+inline constexpr std::size_t kInputKindCount = std::size(kInputKindNames);
+
+// Touches name an object of the current scene; a drag's value is the slider's position
+// from 0 to 1; the advertisement's closing and the network name nothing.
+struct Input {
+    using Kind = InputKind;
+    Kind kind = Kind::Click;
+    std::string path;
+    double value = 0;
+};
+
+// A scene as it loaded: what the page draws it from, and its state before its creation hooks.
+struct SceneLoad {
+    std::string description;  // JSON
+    StateSnapshot seed;
+    std::unordered_set<std::string> sliders;  // objects with a Slider
+};
+
+// What a frame gathered for the fold, in trace order.
+struct Published {
+    Effect effect;                           // an input's time, frame and target when `input` is set
+    std::shared_ptr<const SceneLoad> scene;  // set on a scene.load
+    std::string input;                       // an input that reached the engine: "down", "ad close", ...
+};
+
+struct SessionOptions {
+    std::string build_file;
+    std::string start;  // the scene to start with, by name; "" is the build list's first
+    std::uint64_t seed = 0;
+    int fps = 60;       // frames per second while the scene sets no target frame rate
+    double epoch = kPlayEpoch;  // the wall clock's reading at game time 0
+    std::string settings_file;  // "" keeps the settings in memory
+    SpeechUrl speech_url;       // where the page fetches a spoken line
+    std::function<void(const Effect&)> observer;  // told of every effect as it is made
+    std::function<void(const std::string&)> record;  // each line of the recording, as it happens
+};
+
+class Session {
+public:
+    explicit Session(SessionOptions options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Reads the build list and builds the start scene: "" or one error line. Nothing runs yet.
+    std::string open();
+    // Makes the opened scene the active one (its load is the first thing gathered).
+    void start();
+
+    // Queued for the start of the next frame, in arrival order. Checked by the Fold first
+    // (what the page can know); the engine's own checks come at delivery.
+    void submit(Input input) { inputs_.push_back(std::move(input)); }
+    std::size_t queued() const { return inputs_.size(); }
+    // One frame at the frame rate's step, the queued inputs delivered in it.
+    void step();
+    // Delivers an input now, with the engine's checks: an object that is gone, hidden or
+    // in an inactive hierarchy takes no touch, no drag, no call, and nothing of it is
+    // recorded (an up still releases what its down pressed, wherever that is). Returns
+    // whether the input reached the engine.
+    bool deliver(const Input& input);
+    // What the frames gathered since the last take, for the Fold.
+    std::vector<Published>& gathered() { return gathered_; }
+
+    Engine& engine() { return engine_; }
+    const Engine& engine() const { return engine_; }
+    const BuildList& build() const { return build_; }
+    const BuildEntry& start_entry() const { return *start_; }
+    const std::string& build_json() const { return build_json_; }
+    int fps() const { return fps_; }
+    // The recording's first two lines, without the last newline: how to replay it. `what`
+    // names the session ("toysim serve session"); the files are as the replay names them.
+    std::string recording_header(std::string_view what, const std::string& start_file, const std::string& build_file,
+                                 const std::string& script) const;
+    // The recording's last line: its length.
+    std::string recording_footer() const;
+
+private:
+    void on_effect(const Effect& e);
+    void note_input(std::string what, const std::string& target);
+    void record(const std::string& line) {
+        if (options_.record) options_.record(line);
+    }
+
+    SessionOptions options_;
+    int fps_;
+    Engine engine_;
+    BuildList build_;
+    const BuildEntry* start_ = nullptr;
+    std::string build_json_;
+    std::unique_ptr<Scene> opened_;
+    int sink_ = 0;
+    bool started_ = false;  // the first scene's load is the start, not a line of the recording
+    std::vector<Input> inputs_;
+    std::vector<Published> gathered_;
+};
+
+// What a page shows of a session, folded from what its frames gathered, and the stream
+// messages that tell a following page: "scene", "effect", "fold", "input", "delta"
+// (docs/serve-api.md).
+class Fold {
+public:
+    static constexpr std::size_t kHistory = 300;  // effects a new page sees in its timeline
+    static constexpr std::size_t kLogHistory = 100;
+    // The timeline picture keeps the latest marks and inputs: its size has a bound
+    // whatever the session did.
+    static constexpr std::size_t kPictureMarks = 4000;
+
+    // A stream message: its event, its JSON and, for an effect, the effect's number.
+    using Emit = std::function<void(const char* event, const std::string& data, std::uint64_t seq)>;
+
+    // Folds a frame's gathering, which it empties, telling `emit` each message in order,
+    // the frame's delta last.
+    void publish(std::vector<Published>& gathered, double time, std::int64_t frame, const Emit& emit);
+
+    // What is wrong with an input for the current scene, or "": an object it names must be
+    // in the scene, a drag's must carry a slider and its value be from 0 to 1, and the
+    // advertisement's closing needs one on screen.
+    std::string check(const Input& input) const;
+
+    // The stream's first message: the scene, its state now and the latest effects and log lines.
+    std::string snapshot(double time, std::int64_t frame, const std::string& build_json) const;
+    std::string scene_json() const { return scene_ ? scene_->description : "null"; }
+    const StateSnapshot& state() const { return state_; }
+    const TimelineSvg& picture() const { return picture_; }
+
+private:
+    std::shared_ptr<const SceneLoad> scene_;
+    StateSnapshot state_;
+    EffectRows history_{kHistory};
+    std::deque<std::string> log_;
+    TimelineSvg picture_{kPictureMarks};
+};
+
+}  // namespace ts::session
