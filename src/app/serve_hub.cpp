@@ -268,33 +268,35 @@ bool ServedEngine::submit(TouchRequest t) {
     return true;
 }
 
+bool ServedEngine::run_frame() {
+    {
+        std::lock_guard lock(input_m_);
+        due_.swap(inputs_);
+    }
+    for (auto& t : due_) session_->submit(std::move(t));
+    due_.clear();
+    session_->step();
+    ++frames_;
+    // Known as ended before any page hears the quit, so what a page sends on hearing
+    // it is refused rather than queued for a frame that never comes.
+    Engine& engine = session_->engine();
+    const bool quit = engine.app().quit_requested();
+    if (quit) quit_ = true;
+    hub_->set_clock(engine.time(), engine.frame());
+    flush();
+    return !quit;
+}
+
 void ServedEngine::run() {
     using clock = std::chrono::steady_clock;
     auto next = clock::now();
-    std::vector<TouchRequest> due;
-    Engine& engine = session_->engine();
     for (;;) {
         {
             std::lock_guard lock(wake_m_);
             if (stopping_) break;
         }
-        {
-            std::lock_guard lock(input_m_);
-            due.swap(inputs_);
-        }
-        for (auto& t : due) session_->submit(std::move(t));
-        due.clear();
-        session_->step();
-        ++frames_;
-        // Known as ended before any page hears the quit, so what a page sends on hearing
-        // it is refused rather than queued for a frame that never comes.
-        const bool quit = engine.app().quit_requested();
-        if (quit) quit_ = true;
-        hub_->set_clock(engine.time(), engine.frame());
-        flush();
-        if (quit) break;
-
-        next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(engine.scheduler().step()));
+        if (!run_frame()) break;
+        next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(session_->engine().scheduler().step()));
         const auto now = clock::now();
         // Far behind (a stalled machine, a stopped process): go on from now rather than
         // racing through the missed frames.

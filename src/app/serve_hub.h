@@ -138,6 +138,10 @@ public:
     // already wait.
     bool submit(TouchRequest t);
     std::string record_error() const { return record_.error(); }
+    // One frame with the touches queued so far, on the calling thread: what the engine
+    // thread does at each beat (tests step a session that was opened but not started).
+    // False once the application quit.
+    bool run_frame();
 
     Hub& hub() { return *hub_; }
     bool quit_requested() const { return quit_.load(); }
@@ -156,6 +160,7 @@ private:
 
     std::mutex input_m_;
     std::vector<TouchRequest> inputs_;
+    std::vector<TouchRequest> due_;  // the engine thread's: taken from inputs_ at each frame
 
     std::mutex wake_m_;
     std::condition_variable wake_;

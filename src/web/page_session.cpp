@@ -13,6 +13,7 @@ namespace {
 session::SessionOptions session_options(const PageOptions& o) {
     session::SessionOptions so;
     so.build_file = o.build_file;
+    so.start = o.start;
     so.seed = o.seed;
     so.fps = o.fps;
     // The session is always recorded: its clock starts at the play epoch, as a recorded
@@ -79,8 +80,7 @@ void PageSession::record(const std::string& line) {
 }
 
 std::string PageSession::recording() const {
-    const auto& scenes = session_.build().scenes;
-    const std::string start = scenes.empty() ? std::string() : "scenes/" + scenes.front().file;
+    const std::string start = "scenes/" + session_.start_entry().file;
     std::string out = session_.recording_header("toysim page session", start, "scenes/build.json", "session.play");
     if (!settings_at_start_.empty()) out += " --settings FILE";
     out += "\n";

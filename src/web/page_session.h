@@ -17,6 +17,7 @@ namespace ts::web {
 
 struct PageOptions {
     std::string build_file;     // the build list, on the module's file system
+    std::string start;          // the scene to start with, by name; "" is the build list's first
     std::string settings_file;  // the settings store's file there; "" keeps them in memory
     std::uint64_t seed = 0;
     int fps = 60;  // frames per second until a component sets a target frame rate
@@ -52,6 +53,7 @@ public:
     double step_seconds() { return session_.engine().scheduler().step(); }
     double time() const { return session_.engine().time(); }
     bool quit() { return session_.engine().app().quit_requested(); }
+    Engine& engine() { return session_.engine(); }
     std::string timeline_svg(const session::TimelineView& view = {}) const;
     // The session so far as a play script, as `toysim serve --record` writes one: every
     // input that reached the engine at the game time of its frame, with the command that
