@@ -13,13 +13,51 @@ void follow_target_frame_rate(Engine& engine, int fps) {
     engine.set_step(1.0 / std::clamp(target > 0 ? target : fps, 1, 1000));
 }
 
-// ---- the engine side -------------------------------------------------------------
+Gathering::Gathering(Engine& engine, SpeechUrl speech_url, std::function<void(const Effect&)> observer,
+                     std::function<void(const Effect&)> on_load)
+    : engine_(engine), speech_url_(std::move(speech_url)), observer_(std::move(observer)), on_load_(std::move(on_load)) {
+    sink_ = engine_.trace().subscribe([this](const Effect& e) {
+        if (observer_) observer_(e);
+        if (e.kind != EffectKind::SceneLoad) {
+            items_.push_back({e, nullptr, {}});
+            return;
+        }
+        items_.push_back({e, scene_now(engine_, speech_url_), {}});
+        if (on_load_) on_load_(e);
+    });
+}
+
+Gathering::~Gathering() { engine_.trace().unsubscribe(sink_); }
+
+std::shared_ptr<SceneLoad> Gathering::scene_now(Engine& engine, const SpeechUrl& speech_url) {
+    auto load = std::make_shared<SceneLoad>();
+    load->description = describe_scene(engine, speech_url).to_json();
+    load->seed = StateSnapshot::seed(engine);
+    engine.for_each_loaded_object([&](Object& o) {
+        if (o.find_component<Slider>()) load->sliders.insert(o.path());
+    });
+    return load;
+}
+
+void Gathering::note_input(std::string what, const std::string& target) {
+    Published p;
+    p.effect.time = engine_.time();
+    p.effect.frame = engine_.frame();
+    p.effect.target = target;
+    p.input = std::move(what);
+    items_.push_back(std::move(p));
+}
+
+LiveState::LiveState(Engine& engine) : engine_(engine), gathering_(engine, {}) { fold_.reset(Gathering::scene_now(engine, {})); }
+
+void LiveState::fold() {
+    if (!gathering_.items().empty()) fold_.fold(gathering_.items(), [](const char*, const std::string&, std::uint64_t) {});
+}
+
 
 Session::Session(SessionOptions options) : options_(std::move(options)), fps_(std::clamp(options_.fps, 1, 1000)) {}
 
-Session::~Session() {
-    if (sink_) engine_.trace().unsubscribe(sink_);
-}
+Session::~Session() = default;
 
 std::string Session::open() {
     BuildListResult build = load_build_list(options_.build_file);
@@ -40,7 +78,11 @@ std::string Session::open() {
     engine_.set_step(1.0 / fps_);
     engine_.random().seed(options_.seed);
     engine_.set_wall_clock(std::make_unique<SessionClock>(engine_, options_.epoch));
-    sink_ = engine_.trace().subscribe([this](const Effect& e) { on_effect(e); });
+    gathering_ = std::make_unique<Gathering>(engine_, options_.speech_url, options_.observer, [this](const Effect& e) {
+        // A touch loaded another scene: the lines after this are checked against it on replay.
+        if (started_) record(scene_line(e.time, e.text("scene")));
+        started_ = true;
+    });
     if (!options_.settings_file.empty()) engine_.set_settings(std::make_unique<SettingsStore>(options_.settings_file));
     use_build_list(engine_, build_);
 
@@ -52,33 +94,6 @@ std::string Session::open() {
 
 void Session::start() {
     if (opened_) engine_.replace_scene(std::move(opened_));
-}
-
-void Session::on_effect(const Effect& e) {
-    if (options_.observer) options_.observer(e);
-    if (e.kind != EffectKind::SceneLoad) {
-        gathered_.push_back({e, nullptr, {}});
-        return;
-    }
-    auto load = std::make_shared<SceneLoad>();
-    load->description = describe_scene(engine_, options_.speech_url).to_json();
-    load->seed = StateSnapshot::seed(engine_);
-    engine_.for_each_loaded_object([&](Object& o) {
-        if (o.find_component<Slider>()) load->sliders.insert(o.path());
-    });
-    gathered_.push_back({e, std::move(load), {}});
-    // A touch loaded another scene: the lines after this are checked against it on replay.
-    if (started_) record(scene_line(e.time, e.text("scene")));
-    started_ = true;
-}
-
-void Session::note_input(std::string what, const std::string& target) {
-    Published p;
-    p.effect.time = engine_.time();
-    p.effect.frame = engine_.frame();
-    p.effect.target = target;
-    p.input = std::move(what);
-    gathered_.push_back(std::move(p));
 }
 
 void Session::step() {
@@ -96,14 +111,14 @@ bool Session::deliver(const Input& in) {
         case InputKind::AdClose:
             if (!engine_.ads().shown()) return false;
             record(ad_close_line(now));
-            note_input("ad close", "");
+            gathering_->note_input("ad close", "");
             engine_.ads().close_shown();
             return true;
         case InputKind::Online:
         case InputKind::Offline: {
             const bool on = in.kind == InputKind::Online;
             record(script_time(now) + (on ? " network on" : " network off"));
-            note_input(on ? "network on" : "network off", "");
+            gathering_->note_input(on ? "network on" : "network off", "");
             engine_.set_reachability(on ? Reachability::ViaLocalArea : Reachability::NotReachable);
             return true;
         }
@@ -117,17 +132,17 @@ bool Session::deliver(const Input& in) {
     switch (in.kind) {
         case InputKind::Down:
             record(touch_line(now, "down", in.path));
-            note_input("down", in.path);
+            gathering_->note_input("down", in.path);
             engine_.pointer_down(*o);
             return true;
         case InputKind::Up:
             record(touch_line(now, "up", in.path));
-            note_input("up", in.path);
+            gathering_->note_input("up", in.path);
             engine_.pointer_up(*o);
             return true;
         case InputKind::Click:
             record(touch_line(now, "click", in.path));
-            note_input("click", in.path);
+            gathering_->note_input("click", in.path);
             engine_.click(*o);
             return true;
         case InputKind::Drag: {
@@ -136,7 +151,7 @@ bool Session::deliver(const Input& in) {
             const float v = s->minValue + static_cast<float>(in.value) * (s->maxValue - s->minValue);
             const Value arg = static_cast<double>(v);
             record(call_line(now, "Slider", in.path, "SetValue", arg));
-            note_input("drag " + script_time(v), in.path);
+            gathering_->note_input("drag " + script_time(v), in.path);
             engine_.invoke(*s, "SetValue", arg);
             return true;
         }
@@ -156,16 +171,27 @@ std::string Session::recording_footer() const {
     return "# ended at " + t + " s (frame " + std::to_string(engine_.frame()) + "); replay with --until " + t + " for the same length\n";
 }
 
-// ---- the fold ----------------------------------------------------------------------
+// The fold.
 
 void Fold::publish(std::vector<Published>& gathered, double time, std::int64_t frame, const Emit& emit) {
+    fold(gathered, emit);
+    const FrameDelta d = state_.take_delta(time, frame);
+    if (!d.empty()) emit("delta", d.to_json(), 0);
+}
+
+void Fold::reset(std::shared_ptr<const SceneLoad> scene) {
+    scene_ = std::move(scene);
+    state_ = scene_->seed;
+}
+
+void Fold::fold(std::vector<Published>& gathered, const Emit& emit) {
     auto send = [&emit](EffectRows::Messages messages, std::uint64_t seq = 0) {
         for (auto& m : messages) emit(m.event, m.data, std::string_view(m.event) == "effect" ? seq : 0);
     };
     // What the effects changed of the state, as one message: at the end of the frame, and
-    // before a scene message for the scene that goes.
-    auto send_delta = [&] {
-        const FrameDelta d = state_.take_delta(time, frame);
+    // before a scene message for the scene that goes, at the load's time.
+    auto send_delta = [&](const Effect& load) {
+        const FrameDelta d = state_.take_delta(load.time, load.frame);
         if (!d.empty()) emit("delta", d.to_json(), 0);
     };
     for (auto& p : gathered) {
@@ -181,7 +207,7 @@ void Fold::publish(std::vector<Published>& gathered, double time, std::int64_t f
         bool changed = true;
         if (p.scene) {
             send(history_.flush());
-            send_delta();  // what the frame did to the scene that goes
+            send_delta(p.effect);  // what the frame did to the scene that goes
             scene_ = p.scene;
             state_ = p.scene->seed;
             state_.apply(p.effect);
@@ -199,7 +225,6 @@ void Fold::publish(std::vector<Published>& gathered, double time, std::int64_t f
         send(history_.add(p.effect, changed), p.effect.sequence);
     }
     gathered.clear();
-    send_delta();
 }
 
 std::string Fold::check(const Input& in) const {

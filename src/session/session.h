@@ -77,6 +77,31 @@ struct Published {
     std::string input;                       // an input that reached the engine: "down", "ad close", ...
 };
 
+// What an engine's trace gives a fold, gathered as the engine makes it: each effect, and
+// at a scene load what the page draws the new scene from. Inputs are noted beside them.
+class Gathering {
+public:
+    // `on_load` is told of each scene load once it is gathered.
+    Gathering(Engine& engine, SpeechUrl speech_url, std::function<void(const Effect&)> observer = {},
+              std::function<void(const Effect&)> on_load = {});
+    ~Gathering();
+    Gathering(const Gathering&) = delete;
+    Gathering& operator=(const Gathering&) = delete;
+
+    // The scene as the engine holds it now, as a scene load gives it.
+    static std::shared_ptr<SceneLoad> scene_now(Engine& engine, const SpeechUrl& speech_url);
+    // An input that reached the engine, at the engine's time and frame.
+    void note_input(std::string what, const std::string& target);
+    std::vector<Published>& items() { return items_; }
+
+private:
+    Engine& engine_;
+    SpeechUrl speech_url_;
+    std::function<void(const Effect&)> observer_, on_load_;
+    int sink_;
+    std::vector<Published> items_;
+};
+
 struct SessionOptions {
     std::string build_file;
     std::string start;  // the scene to start with, by name; "" is the build list's first
@@ -113,7 +138,7 @@ public:
     // whether the input reached the engine.
     bool deliver(const Input& input);
     // What the frames gathered since the last take, for the Fold.
-    std::vector<Published>& gathered() { return gathered_; }
+    std::vector<Published>& gathered() { return gathering_->items(); }
 
     Engine& engine() { return engine_; }
     const Engine& engine() const { return engine_; }
@@ -129,8 +154,6 @@ public:
     std::string recording_footer() const;
 
 private:
-    void on_effect(const Effect& e);
-    void note_input(std::string what, const std::string& target);
     void record(const std::string& line) {
         if (options_.record) options_.record(line);
     }
@@ -142,10 +165,9 @@ private:
     const BuildEntry* start_ = nullptr;
     std::string build_json_;
     std::unique_ptr<Scene> opened_;
-    int sink_ = 0;
+    std::unique_ptr<Gathering> gathering_;
     bool started_ = false;  // the first scene's load is the start, not a line of the recording
     std::vector<Input> inputs_;
-    std::vector<Published> gathered_;
 };
 
 // What a page shows of a session, folded from what its frames gathered, and the stream
@@ -165,6 +187,11 @@ public:
     // Folds a frame's gathering, which it empties, telling `emit` each message in order,
     // the frame's delta last.
     void publish(std::vector<Published>& gathered, double time, std::int64_t frame, const Emit& emit);
+    // The same in two halves: the gathering's messages, then what the frame changed.
+    void fold(std::vector<Published>& gathered, const Emit& emit);
+    FrameDelta take_delta(double time, std::int64_t frame) { return state_.take_delta(time, frame); }
+    // Starts over from a scene as it stands (a fold that joins an engine already running).
+    void reset(std::shared_ptr<const SceneLoad> scene);
 
     // What is wrong with an input for the current scene, or "": an object it names must be
     // in the scene, a drag's must carry a slider and its value be from 0 to 1, and the
@@ -183,6 +210,27 @@ private:
     EffectRows history_{kHistory};
     std::deque<std::string> log_;
     TimelineSvg picture_{kPictureMarks};
+};
+
+// The fold of an engine driven without a Session (scene tests, tools): what a transport
+// does frame by frame, over the same gathering and fold.
+class LiveState {
+public:
+    explicit LiveState(Engine& engine);
+    const StateSnapshot& state() {
+        fold();
+        return fold_.state();
+    }
+    FrameDelta take_delta() {  // at the engine's time and frame
+        fold();
+        return fold_.take_delta(engine_.time(), engine_.frame());
+    }
+
+private:
+    void fold();
+    Engine& engine_;
+    Gathering gathering_;
+    Fold fold_;
 };
 
 }  // namespace ts::session

@@ -52,7 +52,7 @@ SessionScriptResult parse_session_script(std::string_view text, const std::strin
 void queue_session_script(Engine& engine, const SessionScript& script, InputObserver observer = {},
                           std::function<void(const SessionStep&)> ad_observer = {});
 
-// ---- writing lines ----
+// Writing lines.
 
 // The shortest text that reads back as exactly `t`, so a recorded input lands in the
 // frame it was delivered in at any frame rate.

@@ -13,8 +13,11 @@
 #include "platform/sound_source.h"
 #include "platform/sprite_renderer.h"
 #include "platform/text.h"
+#include "session/delta_names.h"
 
 namespace ts::session {
+
+namespace N = names;
 
 namespace {
 
@@ -388,43 +391,43 @@ ObjectDelta StateSnapshot::describe(const std::string& path, const ObjectState& 
 
 Value ObjectDelta::to_value() const {
     ValueMap m;
-    if (shown) m.emplace_back("shown", *shown);
-    if (created) m.emplace_back("created", true);
-    if (sprite) m.emplace_back("sprite", *sprite);
-    if (color) m.emplace_back("color", *color);
-    if (catches) m.emplace_back("catches", *catches);
-    if (text) m.emplace_back("text", *text);
-    if (enabled) m.emplace_back("enabled", *enabled);
-    if (interactable) m.emplace_back("interactable", *interactable);
-    if (anim) m.emplace_back("anim", ValueMap{{"state", anim->state}, {"since", anim->since}});
+    if (shown) m.emplace_back(N::shown, *shown);
+    if (created) m.emplace_back(N::created, true);
+    if (sprite) m.emplace_back(N::sprite, *sprite);
+    if (color) m.emplace_back(N::color, *color);
+    if (catches) m.emplace_back(N::catches, *catches);
+    if (text) m.emplace_back(N::text, *text);
+    if (enabled) m.emplace_back(N::enabled, *enabled);
+    if (interactable) m.emplace_back(N::interactable, *interactable);
+    if (anim) m.emplace_back(N::anim, ValueMap{{N::state, anim->state}, {N::since, anim->since}});
     if (sound) {
         ValueMap s;
-        if (sound->clip) s.emplace_back("clip", *sound->clip);
+        if (sound->clip) s.emplace_back(N::clip, *sound->clip);
         if (sound->playing) {
-            s.emplace_back("playing", *sound->playing);
-            s.emplace_back("since", sound->since);
+            s.emplace_back(N::playing, *sound->playing);
+            s.emplace_back(N::since, sound->since);
         }
-        if (sound->volume) s.emplace_back("volume", *sound->volume);
-        if (sound->pitch) s.emplace_back("pitch", *sound->pitch);
-        if (sound->blend) s.emplace_back("blend", *sound->blend);
-        if (sound->loop) s.emplace_back("loop", *sound->loop);
-        m.emplace_back("sound", std::move(s));
+        if (sound->volume) s.emplace_back(N::volume, *sound->volume);
+        if (sound->pitch) s.emplace_back(N::pitch, *sound->pitch);
+        if (sound->blend) s.emplace_back(N::blend, *sound->blend);
+        if (sound->loop) s.emplace_back(N::loop, *sound->loop);
+        m.emplace_back(N::sound, std::move(s));
     }
     if (particles) {
         ValueMap p;
         if (particles->playing) {
-            p.emplace_back("playing", *particles->playing);
-            p.emplace_back("since", particles->since);
+            p.emplace_back(N::playing, *particles->playing);
+            p.emplace_back(N::since, particles->since);
         }
-        if (particles->lifetime) p.emplace_back("lifetime", *particles->lifetime);
-        if (particles->speed) p.emplace_back("speed", *particles->speed);
-        m.emplace_back("particles", std::move(p));
+        if (particles->lifetime) p.emplace_back(N::lifetime, *particles->lifetime);
+        if (particles->speed) p.emplace_back(N::speed, *particles->speed);
+        m.emplace_back(N::particles, std::move(p));
     }
-    if (lightning) m.emplace_back("lightning", ValueMap{{"main", lightning->main}, {"glow", lightning->glow}});
-    if (bloom) m.emplace_back("bloom", *bloom);
-    if (slider) m.emplace_back("slider", *slider);
-    if (order) m.emplace_back("order", *order);
-    if (scale) m.emplace_back("scale", *scale);
+    if (lightning) m.emplace_back(N::lightning, ValueMap{{N::main, lightning->main}, {N::glow, lightning->glow}});
+    if (bloom) m.emplace_back(N::bloom, *bloom);
+    if (slider) m.emplace_back(N::slider, *slider);
+    if (order) m.emplace_back(N::order, *order);
+    if (scale) m.emplace_back(N::scale, *scale);
     return m;
 }
 
@@ -436,18 +439,18 @@ bool ObjectDelta::empty() const {
 bool FrameDelta::empty() const { return gone.empty() && objects.empty() && !ad_changed && !bloom && !frame_rate && !quit; }
 
 std::string FrameDelta::to_json() const {
-    ValueMap m{{"from", static_cast<std::int64_t>(from)}, {"seq", static_cast<std::int64_t>(seq)}, {"t", time}, {"frame", frame}};
-    if (!gone.empty()) m.emplace_back("gone", ValueList(gone.begin(), gone.end()));
+    ValueMap m{{N::from, static_cast<std::int64_t>(from)}, {N::seq, static_cast<std::int64_t>(seq)}, {N::t, time}, {N::frame, frame}};
+    if (!gone.empty()) m.emplace_back(N::gone, ValueList(gone.begin(), gone.end()));
     if (!objects.empty()) {
         ValueMap o;
         o.reserve(objects.size());
         for (const auto& d : objects) o.emplace_back(d.path, d.to_value());
-        m.emplace_back("objects", std::move(o));
+        m.emplace_back(N::objects, std::move(o));
     }
-    if (ad_changed) m.emplace_back("ad", ad ? Value(ValueMap{{"unit", ad->unit}, {"since", ad->since}}) : Value());
-    if (bloom) m.emplace_back("bloom", *bloom);
-    if (frame_rate) m.emplace_back("frameRate", *frame_rate);
-    if (quit) m.emplace_back("quit", true);
+    if (ad_changed) m.emplace_back(N::ad, ad ? Value(ValueMap{{N::unit, ad->unit}, {N::since, ad->since}}) : Value());
+    if (bloom) m.emplace_back(N::bloom, *bloom);
+    if (frame_rate) m.emplace_back(N::frameRate, *frame_rate);
+    if (quit) m.emplace_back(N::quit, true);
     return Value(std::move(m)).to_json();
 }
 
@@ -489,30 +492,14 @@ Value StateSnapshot::to_value(double now) const {
         if (whole.particles) whole.particles->playing = st.emitting && active(path);
         objects.emplace_back(path, whole.to_value());
     }
-    return ValueMap{{"scene", scene_},
-                    {"seq", static_cast<std::int64_t>(sequence_)},
-                    {"time", now},
-                    {"frameRate", frame_rate_},
-                    {"quit", quit_},
-                    {"ad", ad_ ? Value(ValueMap{{"unit", *ad_}, {"since", ad_since_}}) : Value()},
-                    {"bloom", bloom_on()},
-                    {"objects", std::move(objects)}};
+    return ValueMap{{N::scene, scene_},
+                    {N::seq, static_cast<std::int64_t>(sequence_)},
+                    {N::time, now},
+                    {N::frameRate, frame_rate_},
+                    {N::quit, quit_},
+                    {N::ad, ad_ ? Value(ValueMap{{N::unit, *ad_}, {N::since, ad_since_}}) : Value()},
+                    {N::bloom, bloom_on()},
+                    {N::objects, std::move(objects)}};
 }
-
-LiveState::LiveState(Engine& engine) : engine_(engine) {
-    state_ = StateSnapshot::seed(engine_);
-    sink_ = engine_.trace().subscribe([this](const Effect& e) {
-        if (e.kind == EffectKind::SceneLoad) {
-            state_ = StateSnapshot::seed(engine_);
-            state_.apply(e);
-        } else {
-            state_.apply(e);
-        }
-    });
-}
-
-FrameDelta LiveState::take_delta() { return state_.take_delta(engine_.time(), engine_.frame()); }
-
-LiveState::~LiveState() { engine_.trace().unsubscribe(sink_); }
 
 }  // namespace ts::session

@@ -2,7 +2,7 @@
 // what the engine holds, through hiding parents, clips ending, objects made and
 // destroyed at run time, and the advertisement on screen. The deltas a following page
 // draws from hold what each frame changed, and bring a joined page's state along with it.
-#include "session/state_snapshot.h"
+#include "session/session.h"
 
 #include "platform/button.h"
 #include "platform/json_value.h"
