@@ -92,7 +92,7 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// ---- the JSON-lines printer as it was, the baseline of output_speedup ----
+// The JSON-lines printer as it was, the baseline of output_speedup.
 namespace before {
 
 void append_number(std::string& out, double d) {

@@ -15,7 +15,7 @@
 
 namespace ts::app {
 
-// ---- hub ---------------------------------------------------------------------------
+// Hub.
 
 void Hub::push_locked(const std::string& message) {
     for (const auto& c : clients_) {
@@ -142,7 +142,7 @@ std::string Hub::tick_message() const {
     return "event: tick\ndata: {\"time\":" + Value(time()).to_json() + ",\"frame\":" + std::to_string(frame()) + "}\n\n";
 }
 
-// ---- engine thread -----------------------------------------------------------------
+// Engine thread.
 
 ServedEngine::ServedEngine(const ServeOptions& options) : options_(options) {}
 
@@ -201,7 +201,7 @@ void ServedEngine::write_footer() {
     record_.close();
 }
 
-// ---- the record file ---------------------------------------------------------------
+// The record file.
 
 std::string RecordFile::open(const std::string& path, bool replace) {
     close();

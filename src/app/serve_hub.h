@@ -52,7 +52,7 @@ public:
 
     explicit Hub(std::string build_json) : build_json_(std::move(build_json)) {}
 
-    // ---- engine thread ----
+    // Engine thread.
     void publish(std::vector<session::Published>& batch, double time, std::int64_t frame);
     void set_clock(double time, std::int64_t frame) {
         time_.store(time);
@@ -60,7 +60,8 @@ public:
     }
     void add_speech(const std::string& key, SpeechLine line);
 
-    // ---- HTTP threads ----
+    // HTTP threads.
+
     // What is wrong with a touch on an object of the current scene, or "".
     std::string check(const TouchRequest& t) const;
     bool ad_on_screen() const;

@@ -184,7 +184,7 @@ private:
         return static_cast<double>(frame - (segment_.load_frame + 1)) * engine_.scheduler().step();
     }
 
-    // ---- random choices ----
+    // Random choices.
     std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
     template <class T>
@@ -296,7 +296,7 @@ private:
         return true;
     }
 
-    // ---- checks ----
+    // Checks.
     void on_effect(const Effect& e) {
         ++effects_;
         if (e.time < last_effect_time_ || e.frame < last_effect_frame_)

@@ -25,7 +25,6 @@ void AdService::validate_integration() {
 
 void AdService::initialize(const std::string& app_key, const std::optional<std::string>& user_id,
                            const std::vector<AdFormat>& formats) {
-    ++init_requests_;
     ValueList fmt;
     for (AdFormat f : formats) fmt.push_back(static_cast<int>(f));
     // The key identifies the account: it is checked for presence, never recorded.

@@ -83,7 +83,7 @@ struct ComponentType {
     std::unique_ptr<Component> create() const;
 };
 
-// ---- field traits ----------------------------------------------------------------
+// Field traits.
 
 template <class F>
 struct FieldTraits;
@@ -221,7 +221,7 @@ struct FieldTraits<List<T>> {
     static bool is_empty(const List<T>& f) { return !f.assigned(); }
 };
 
-// ---- binder ----------------------------------------------------------------------
+// Binder.
 
 template <class T>
 class Binder {

@@ -42,7 +42,7 @@ void Engine::record_settings_writes() {
     };
 }
 
-// ---- frames ----------------------------------------------------------------------
+// Frames.
 
 void Engine::step() {
     if (ran_first_frame_) scheduler_.advance();
@@ -162,7 +162,7 @@ double Engine::latest_due_time() const {
     return latest;
 }
 
-// ---- scenes ----------------------------------------------------------------------
+// Scenes.
 
 Scene& Engine::new_scene(std::string name) {
     unload_scene();
@@ -203,7 +203,7 @@ void Engine::unload_scene() {
     scheduler_.drop_dead();
 }
 
-// ---- objects ---------------------------------------------------------------------
+// Objects.
 
 Object& Engine::create_object(std::string name, Object* parent) {
     Scene* owner = parent ? parent->scene() : scene_.get();
@@ -289,7 +289,7 @@ std::vector<Component*> Engine::find_components(std::string_view type_name) cons
     return out;
 }
 
-// ---- lifecycle -------------------------------------------------------------------
+// Lifecycle.
 
 void Engine::object_shown_changed(Object& o, bool was_active) {
     const bool now_active = o.active_in_hierarchy();
@@ -349,7 +349,7 @@ void Engine::deactivate_subtree(Object& o) {
     }
 }
 
-// ---- inputs ----------------------------------------------------------------------
+// Inputs.
 
 namespace {
 // Heap order: the earliest time, then the earliest arrival, on top. Times order inputs as
@@ -447,7 +447,7 @@ bool Engine::invoke(Component& c, std::string_view operation, const Value& arg) 
     return invoke(c, *op, arg);
 }
 
-// ---- application -----------------------------------------------------------------
+// Application.
 
 void Engine::set_target_frame_rate(int fps) {
     app_.set_target_frame_rate_value(fps);
@@ -459,7 +459,7 @@ void Engine::quit() {
     trace_.record(EffectKind::AppQuit, "");
 }
 
-// ---- faults and effects ----------------------------------------------------------
+// Faults and effects.
 
 void Engine::report_fault(const Component* c, std::string_view operation, std::exception_ptr e) {
     std::string where = c ? std::string(c->type_name()) + "." + std::string(operation) + " on " + c->object().path()
