@@ -64,6 +64,11 @@ std::string Hub::check(const TouchRequest& t) const {
     return fold_.check(t);
 }
 
+std::uint64_t Hub::sequence() const {
+    std::lock_guard lock(m_);
+    return fold_.state().sequence();
+}
+
 bool Hub::ad_on_screen() const {
     std::lock_guard lock(m_);
     return fold_.state().ad().has_value();
@@ -159,7 +164,6 @@ std::string ServedEngine::open() {
                                        : session::kPlayEpoch;
     so.settings_file = options_.settings;
     so.speech_url = [this](const std::string& t, const std::string& v) { return speech_url(t, v); };
-    so.observer = options_.observer;
     so.record = [this](const std::string& line) {
         if (record_.is_open()) record_.write(line + '\n');
     };
@@ -191,8 +195,15 @@ std::string ServedEngine::speech_url(const std::string& text, const std::string&
 void ServedEngine::flush() {
     auto& gathered = session_->gathered();
     if (gathered.empty()) return;
+    // The observer hears of an effect once a page can see it, so that what it then asks of
+    // the server (an advertisement to close, say) finds the state the effect made.
+    observed_.clear();
+    if (options_.observer)
+        for (const auto& p : gathered)
+            if (p.input.empty()) observed_.push_back(p.effect);
     const Engine& engine = session_->engine();
     hub_->publish(gathered, engine.time(), engine.frame());
+    for (const Effect& e : observed_) options_.observer(e);
 }
 
 void ServedEngine::write_footer() {

@@ -79,6 +79,8 @@ public:
     double time() const { return time_.load(); }
     std::int64_t frame() const { return frame_.load(); }
     std::string tick_message() const;
+    // The number of the last effect folded so far.
+    std::uint64_t sequence() const;
     std::string timeline_svg(const TimelineView& view = {}) const;
 
 private:
@@ -162,6 +164,7 @@ private:
     std::mutex input_m_;
     std::vector<TouchRequest> inputs_;
     std::vector<TouchRequest> due_;  // the engine thread's: taken from inputs_ at each frame
+    std::vector<Effect> observed_;   // the frame's effects, for the observer
 
     std::mutex wake_m_;
     std::condition_variable wake_;

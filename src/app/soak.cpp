@@ -304,9 +304,9 @@ private:
                     number_text(last_effect_time_) + " s");
         last_effect_time_ = e.time;
         last_effect_frame_ = e.frame;
-        if (e.kind == EffectKind::LogError) problem("error logged: " + e.target + ": " + e.text("message"));
+        if (e.kind == EffectKind::LogError) problem("error logged: " + e.target + ": " + read_payload<EffectKind::LogError>(e).message);
         if (e.kind == EffectKind::SceneLoad) {
-            loaded_name_ = e.text("scene");
+            loaded_name_ = read_payload<EffectKind::SceneLoad>(e).scene;
             load_seen_ = true;
         }
         if (e.kind == EffectKind::Destroy) {

@@ -79,7 +79,7 @@ const AnimationState* AnimationPlayer::find_state(std::string_view name) const {
 }
 
 void AnimationPlayer::play(std::string_view state) {
-    engine().record(EffectKind::Anim, object(), ValueMap{{"state", std::string(state)}});
+    engine().record<EffectKind::Anim>(object(), {std::string(state)});
     current_ = std::string(state);
     ++play_;
     const AnimationState* st = find_state(state);

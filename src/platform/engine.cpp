@@ -38,7 +38,7 @@ void Engine::set_settings(std::unique_ptr<SettingsStore> s) {
 // Every store, the in-memory default included: the trace is what the code did.
 void Engine::record_settings_writes() {
     settings_->on_set = [this](std::string_view key, const std::string& value) {
-        trace_.record(EffectKind::SettingsSet, "", ValueMap{{"key", std::string(key)}, {"value", value}});
+        record_effect<EffectKind::SettingsSet>(trace_, "", {std::string(key), value});
     };
 }
 
@@ -173,7 +173,7 @@ Scene& Engine::new_scene(std::string name) {
 void Engine::replace_scene(std::unique_ptr<Scene> scene) {
     unload_scene();
     scene_ = std::move(scene);
-    trace_.record(EffectKind::SceneLoad, "", ValueMap{{"scene", scene_->name()}});
+    record_effect<EffectKind::SceneLoad>(trace_, "", {scene_->name()});
     start_scene();
 }
 
@@ -215,7 +215,7 @@ Object& Engine::create_object(std::string name, Object* parent) {
     } else {
         o = &owner->create(std::move(name), parent);
     }
-    record(EffectKind::Create, *o);
+    record<EffectKind::Create>(*o);
     return *o;
 }
 
@@ -232,7 +232,7 @@ std::vector<std::unique_ptr<Object>>* Engine::siblings_of(Object& o) {
 
 void Engine::destroy_now(Object& o) {
     if (o.active_in_hierarchy()) deactivate_subtree(o);
-    record(EffectKind::Destroy, o);
+    record<EffectKind::Destroy>(o);
     auto* list = siblings_of(o);
     if (!list) return;
     auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.get() == &o; });
@@ -451,12 +451,12 @@ bool Engine::invoke(Component& c, std::string_view operation, const Value& arg) 
 
 void Engine::set_target_frame_rate(int fps) {
     app_.set_target_frame_rate_value(fps);
-    trace_.record(EffectKind::AppFrameRate, "", ValueMap{{"fps", fps}});
+    record_effect<EffectKind::AppFrameRate>(trace_, "", {fps});
 }
 
 void Engine::quit() {
     app_.set_quit();
-    trace_.record(EffectKind::AppQuit, "");
+    record_effect<EffectKind::AppQuit>(trace_, "");
 }
 
 // Faults and effects.

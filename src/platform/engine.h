@@ -27,6 +27,7 @@
 #include "platform/ad_service.h"
 #include "platform/application.h"
 #include "platform/binder.h"
+#include "platform/effect_payload.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/object.h"
@@ -175,6 +176,11 @@ public:
     // Used by objects and components.
     void object_shown_changed(Object& o, bool was_active);
     void component_added(Component& c);
+    // An effect of kind K on `target`, with its kind's payload.
+    template <EffectKind K>
+    void record(const Object& target, const payload_t<K>& p = {}) {
+        record(K, target, payload::to_map(p));
+    }
     void record(EffectKind kind, const Object& target, ValueMap payload = {});
 
 private:

@@ -13,17 +13,17 @@ TS_REGISTER_COMPONENT(Image)
 
 void Image::set_sprite(Sprite* s) {
     sprite.reset(s);
-    engine().record(EffectKind::Sprite, object(), ValueMap{{"sprite", s ? Value(s->name()) : Value()}});
+    engine().record<EffectKind::Sprite>(object(), {s ? std::optional<std::string>(s->name()) : std::nullopt});
 }
 
 void Image::set_color(Color c) {
     color = c;
-    engine().record(EffectKind::Tint, object(), ValueMap{{"color", color_value(c)}});
+    engine().record<EffectKind::Tint>(object(), {c});
 }
 
 void Image::set_catches_touches(bool on) {
     catches_touches = on;
-    engine().record(EffectKind::ImageCatches, object(), ValueMap{{"catches", on}});
+    engine().record<EffectKind::ImageCatches>(object(), {on});
 }
 
 }  // namespace ts

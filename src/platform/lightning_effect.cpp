@@ -21,7 +21,7 @@ void LightningEffect::set_glow_color(Color c) {
 }
 
 void LightningEffect::record() {
-    engine().record(EffectKind::Lightning, object(), ValueMap{{"main", color_value(mainColor)}, {"glow", color_value(glowColor)}});
+    engine().record<EffectKind::Lightning>(object(), {mainColor, glowColor});
 }
 
 }  // namespace ts

@@ -14,23 +14,23 @@ void ParticleEmitter::bind(Binder<ParticleEmitter>& b) {
 TS_REGISTER_COMPONENT(ParticleEmitter)
 
 void ParticleEmitter::play() {
-    engine().record(EffectKind::ParticlePlay, object());
+    engine().record<EffectKind::ParticlePlay>(object());
     playing_ = active();
 }
 
 void ParticleEmitter::stop() {
-    engine().record(EffectKind::ParticleStop, object());
+    engine().record<EffectKind::ParticleStop>(object());
     playing_ = false;
 }
 
 void ParticleEmitter::set_start_lifetime(float seconds) {
     startLifetime = seconds;
-    engine().record(EffectKind::ParticleLifetime, object(), ValueMap{{"lifetime", seconds}});
+    engine().record<EffectKind::ParticleLifetime>(object(), {seconds});
 }
 
 void ParticleEmitter::set_simulation_speed(float speed) {
     simulationSpeed = speed;
-    engine().record(EffectKind::ParticleSpeed, object(), ValueMap{{"speed", speed}});
+    engine().record<EffectKind::ParticleSpeed>(object(), {speed});
 }
 
 }  // namespace ts

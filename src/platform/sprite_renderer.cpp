@@ -12,7 +12,7 @@ TS_REGISTER_COMPONENT(SpriteRenderer)
 
 void SpriteRenderer::set_sorting_order(int order) {
     sortingOrder = order;
-    engine().record(EffectKind::Sort, object(), ValueMap{{"order", order}});
+    engine().record<EffectKind::Sort>(object(), {order});
 }
 
 }  // namespace ts

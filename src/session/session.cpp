@@ -80,7 +80,7 @@ std::string Session::open() {
     engine_.set_wall_clock(std::make_unique<SessionClock>(engine_, options_.epoch));
     gathering_ = std::make_unique<Gathering>(engine_, options_.speech_url, options_.observer, [this](const Effect& e) {
         // A touch loaded another scene: the lines after this are checked against it on replay.
-        if (started_) record(scene_line(e.time, e.text("scene")));
+        if (started_) record(scene_line(e.time, read_payload<EffectKind::SceneLoad>(e).scene));
         started_ = true;
     });
     if (!options_.settings_file.empty()) engine_.set_settings(std::make_unique<SettingsStore>(options_.settings_file));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/animation_player.h"
+#include "platform/effect_payload.h"
 #include "platform/button.h"
 #include "platform/engine.h"
 #include "platform/image.h"
@@ -18,20 +19,6 @@
 namespace ts::session {
 
 namespace N = names;
-
-namespace {
-
-double number(const Effect& e, std::string_view key, double fallback) {
-    const Value* v = e.get(key);
-    return v && v->is_number() ? v->as_number() : fallback;
-}
-
-bool flag(const Effect& e, std::string_view key, bool fallback) {
-    const Value* v = e.get(key);
-    return v && v->is_bool() ? v->as_bool() : fallback;
-}
-
-}  // namespace
 
 StateSnapshot StateSnapshot::seed(Engine& engine) {
     StateSnapshot s;
@@ -184,7 +171,7 @@ bool StateSnapshot::apply(const Effect& e) {
 
     // No default: a new kind must say here what it changes.
     switch (k) {
-        case EffectKind::SceneLoad: scene_ = e.text("scene"); return true;
+        case EffectKind::SceneLoad: scene_ = read_payload<EffectKind::SceneLoad>(e).scene; return true;
         case EffectKind::Show:
         case EffectKind::Hide: {
             const bool was = active(path);
@@ -207,7 +194,7 @@ bool StateSnapshot::apply(const Effect& e) {
             return true;
         case EffectKind::Anim: {  // the same state again restarts its motion
             ObjectState& st = at(path);
-            st.anim = e.text("state");
+            st.anim = read_payload<EffectKind::Anim>(e).state;
             st.anim_since = e.time;
             mark(path, kAnim);
             return true;
@@ -215,7 +202,7 @@ bool StateSnapshot::apply(const Effect& e) {
         case EffectKind::SoundPlay: {
             ObjectState& st = at(path);
             set(st.has_sound, true, kSound);
-            const bool clip = set(st.clip, e.text("clip"), kClip);
+            const bool clip = set(st.clip, read_payload<EffectKind::SoundPlay>(e).clip, kClip);
             if (!active(path)) return clip;  // a source on an inactive object records the call but does not sound
             st.sounding = true;
             st.sound_since = e.time;
@@ -230,30 +217,27 @@ bool StateSnapshot::apply(const Effect& e) {
         case EffectKind::SoundClip: {
             ObjectState& st = at(path);
             const bool had = set(st.has_sound, true, kSound);
-            const bool clip = set(st.clip, e.text("clip"), kClip);
+            const bool clip = set(st.clip, read_payload<EffectKind::SoundClip>(e).clip, kClip);
             return set(st.sounding, false, kSounding) || clip || had;
         }
-        case EffectKind::SoundVolume: return set(at(path).volume, number(e, "volume", 1), kVolume);
-        case EffectKind::SoundPitch: return set(at(path).pitch, number(e, "pitch", 1), kPitch);
-        case EffectKind::SoundBlend: return set(at(path).blend, number(e, "blend", 0), kBlend);
-        case EffectKind::Sprite: {
-            const Value* v = e.get("sprite");
-            return set(at(path).sprite, v ? *v : Value(), kSprite);
-        }
+        case EffectKind::SoundVolume: return set(at(path).volume, read_payload<EffectKind::SoundVolume>(e).volume, kVolume);
+        case EffectKind::SoundPitch: return set(at(path).pitch, read_payload<EffectKind::SoundPitch>(e).pitch, kPitch);
+        case EffectKind::SoundBlend: return set(at(path).blend, read_payload<EffectKind::SoundBlend>(e).blend, kBlend);
+        case EffectKind::Sprite: return set(at(path).sprite, payload::to_value(read_payload<EffectKind::Sprite>(e).sprite), kSprite);
         case EffectKind::Tint: {
             ObjectState& st = at(path);
             const bool had = set(st.has_image, true, kImage);
-            const Value* v = e.get("color");
-            return (v && set(st.color, *v, kColor)) || had;
+            const auto color = read_payload<EffectKind::Tint>(e).color;
+            return (color && set(st.color, color_value(*color), kColor)) || had;
         }
-        case EffectKind::ImageCatches: return set(at(path).catches, flag(e, "catches", true), kCatches);
-        case EffectKind::Text: return set(at(path).text, std::optional<std::string>(e.text("text")), kText);
+        case EffectKind::ImageCatches: return set(at(path).catches, read_payload<EffectKind::ImageCatches>(e).catches, kCatches);
+        case EffectKind::Text: return set(at(path).text, std::optional<std::string>(read_payload<EffectKind::Text>(e).text), kText);
         case EffectKind::ButtonEnabled:
         case EffectKind::ButtonInteractable: {
             ObjectState& st = at(path);
             const bool had = set(st.has_button, true, kButton);
-            if (k == EffectKind::ButtonEnabled) return set(st.enabled, flag(e, "enabled", true), kEnabled) || had;
-            return set(st.interactable, flag(e, "interactable", true), kInteractable) || had;
+            if (k == EffectKind::ButtonEnabled) return set(st.enabled, read_payload<EffectKind::ButtonEnabled>(e).enabled, kEnabled) || had;
+            return set(st.interactable, read_payload<EffectKind::ButtonInteractable>(e).interactable, kInteractable) || had;
         }
         case EffectKind::ParticlePlay: {  // a play again bursts again
             ObjectState& st = at(path);
@@ -268,36 +252,38 @@ bool StateSnapshot::apply(const Effect& e) {
             const bool had = set(st.has_particles, true, kParticles);
             return set(st.emitting, false, kEmitting) || had;
         }
-        case EffectKind::ParticleLifetime: return set(at(path).lifetime, number(e, "lifetime", 5), kLifetime);
-        case EffectKind::ParticleSpeed: return set(at(path).speed, number(e, "speed", 1), kSpeed);
+        case EffectKind::ParticleLifetime: return set(at(path).lifetime, read_payload<EffectKind::ParticleLifetime>(e).lifetime, kLifetime);
+        case EffectKind::ParticleSpeed: return set(at(path).speed, read_payload<EffectKind::ParticleSpeed>(e).speed, kSpeed);
         case EffectKind::Lightning: {
             ObjectState& st = at(path);
+            const auto p = read_payload<EffectKind::Lightning>(e);
             bool changed = false;
-            if (const Value* v = e.get("main")) changed = set(st.lightning_main, *v, kLightning);
-            if (const Value* v = e.get("glow")) changed = set(st.lightning_glow, *v, kLightning) || changed;
+            if (p.main) changed = set(st.lightning_main, color_value(*p.main), kLightning);
+            if (p.glow) changed = set(st.lightning_glow, color_value(*p.glow), kLightning) || changed;
             return changed;
         }
         case EffectKind::Bloom: {
             ObjectState& st = at(path);
             const bool volume = set(st.has_volume, true, kBloom);
             const bool had = set(st.has_bloom, true, 0) || volume;
-            const bool changed = set(st.bloom, flag(e, "enabled", false), kBloom) || had;
+            const bool changed = set(st.bloom, read_payload<EffectKind::Bloom>(e).enabled, kBloom) || had;
             bloom_changed_ = bloom_changed_ || changed;
             return changed;
         }
-        case EffectKind::Slider: return set(at(path).slider, std::optional<double>(number(e, "value", 0)), kSlider);
+        case EffectKind::Slider: return set(at(path).slider, std::optional<double>(read_payload<EffectKind::Slider>(e).value), kSlider);
         case EffectKind::Sort: {
-            const Value* v = e.get("order");
-            return v && v->is_int() && set(at(path).order, std::optional<std::int64_t>(v->as_int()), kOrder);
+            const auto order = read_payload<EffectKind::Sort>(e).order;
+            return order && set(at(path).order, order, kOrder);
         }
         case EffectKind::Scale: {
-            const Value* v = e.get("scale");
-            return v && set(at(path).scale, *v, kScale);
+            const auto scale = read_payload<EffectKind::Scale>(e).scale;
+            return scale && set(at(path).scale, vec3_value(*scale), kScale);
         }
         case EffectKind::Transform: return false;  // the page lays objects out from the scene file
         case EffectKind::AppFrameRate: {
-            const bool changed = frame_rate_ != static_cast<int>(number(e, "fps", -1));
-            frame_rate_ = static_cast<int>(number(e, "fps", -1));
+            const int fps = read_payload<EffectKind::AppFrameRate>(e).fps;
+            const bool changed = frame_rate_ != fps;
+            frame_rate_ = fps;
             frame_rate_changed_ = frame_rate_changed_ || changed;
             return changed;
         }
@@ -306,13 +292,13 @@ bool StateSnapshot::apply(const Effect& e) {
             quit_ = quit_changed_ = true;
             return true;
         case EffectKind::AdDisplayed:
-            ad_ = e.text("unit");
+            ad_ = read_payload<EffectKind::AdDisplayed>(e).unit;
             ad_since_ = e.time;
             ad_changed_ = true;
             return true;
         case EffectKind::AdClosed:
         case EffectKind::AdDestroy:
-            if (!ad_ || *ad_ != e.text("unit")) return false;
+            if (!ad_ || *ad_ != read_payload<EffectKind::AdClosed>(e).unit) return false;
             ad_.reset();
             ad_changed_ = true;
             return true;

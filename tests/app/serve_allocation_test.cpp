@@ -43,11 +43,9 @@ TEST(ServeAllocations, PerEffectOnceWarm) {
     }
     ASSERT_GT(clicks.size(), 5u);
 
-    std::uint64_t effects = 0;
     app::ServeOptions o;
     o.scenes = scenes.string();
     o.start = "Torvane";
-    o.observer = [&effects](const Effect&) { ++effects; };
     app::ServedEngine served(o);
     ASSERT_EQ(served.open(), "");
     auto client = served.hub().connect(1);
@@ -58,17 +56,18 @@ TEST(ServeAllocations, PerEffectOnceWarm) {
     while (served.hub().time() < last) {
         const double now = served.hub().time();
         for (; next < clicks.size() && clicks[next].first <= now; ++next) served.submit({session::InputKind::Click, clicks[next].second, 0});
+        const std::uint64_t effects_before = served.hub().sequence();
         const std::size_t before = allocations();
-        const std::uint64_t effects_before = effects;
         served.run_frame();
+        const std::size_t after = allocations();
         {
             std::lock_guard lock(client->m);
             client->queue.clear();
             client->bytes = 0;
         }
         if (now >= warm) {
-            counted += allocations() - before;
-            effects_counted += effects - effects_before;
+            counted += after - before;
+            effects_counted += served.hub().sequence() - effects_before;
         }
     }
     ASSERT_GT(effects_counted, 50u);
