@@ -82,6 +82,9 @@ std::string Session::open() {
         // A touch loaded another scene: the lines after this are checked against it on replay.
         if (started_) record(scene_line(e.time, read_payload<EffectKind::SceneLoad>(e).scene));
         started_ = true;
+        loaded_at_ = e.time;
+        since_load_.clear();
+        since_load_complete_ = true;
     });
     if (!options_.settings_file.empty()) engine_.set_settings(std::make_unique<SettingsStore>(options_.settings_file));
     use_build_list(engine_, build_);
@@ -96,6 +99,21 @@ void Session::start() {
     if (opened_) engine_.replace_scene(std::move(opened_));
 }
 
+std::size_t Session::first_missing_target(const std::vector<TimedInput>& inputs) const {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const Input& in = inputs[i].input;
+        if (in.path.empty()) continue;
+        const Object* o = engine_.find_object(in.path);
+        if (!o || o->destroyed() || o->path() != in.path) return i;
+    }
+    return inputs.size();
+}
+
+void Session::replay(const std::vector<TimedInput>& inputs, std::size_t count) {
+    for (std::size_t i = 0; i < count && i < inputs.size(); ++i)
+        engine_.queue_input(loaded_at_ + inputs[i].after_load, [this, in = inputs[i].input] { deliver(in); });
+}
+
 void Session::step() {
     follow_target_frame_rate(engine_, fps_);
     // Inputs that arrived during the last frame go to the next one, in arrival order.
@@ -106,6 +124,13 @@ void Session::step() {
 }
 
 bool Session::deliver(const Input& in) {
+    if (!reach(in)) return false;
+    if (since_load_.size() < kKeptInputs) since_load_.push_back({engine_.time() - loaded_at_, in});
+    else since_load_complete_ = false;
+    return true;
+}
+
+bool Session::reach(const Input& in) {
     const double now = engine_.time();
     switch (in.kind) {
         case InputKind::AdClose:

@@ -63,6 +63,13 @@ struct Input {
     double value = 0;
 };
 
+// An input as it reached the engine: its time counted from the load of the scene it was
+// given in, so that it replays onto that scene freshly loaded.
+struct TimedInput {
+    double after_load = 0;
+    Input input;
+};
+
 // A scene as it loaded: what the page draws it from, and its state before its creation hooks.
 struct SceneLoad {
     std::string description;  // JSON
@@ -137,6 +144,19 @@ public:
     // recorded (an up still releases what its down pressed, wherever that is). Returns
     // whether the input reached the engine.
     bool deliver(const Input& input);
+    // Replaying. The inputs that reached the engine since the current scene loaded, in
+    // order: at most kKeptInputs, past which inputs_complete() is false.
+    static constexpr std::size_t kKeptInputs = 100000;
+    const std::vector<TimedInput>& inputs_since_load() const { return since_load_; }
+    bool inputs_complete() const { return since_load_complete_; }
+    // The first of `inputs` that names an object the current scene does not hold: its
+    // index, or inputs.size() when each finds its target.
+    std::size_t first_missing_target(const std::vector<TimedInput>& inputs) const;
+    // Queues the first `count` of `inputs`, each for the first frame at its time after the
+    // current scene's load; they are delivered (and checked) as any input is.
+    void replay(const std::vector<TimedInput>& inputs, std::size_t count);
+    double loaded_at() const { return loaded_at_; }
+
     // What the frames gathered since the last take, for the Fold.
     std::vector<Published>& gathered() { return gathering_->items(); }
 
@@ -154,6 +174,7 @@ public:
     std::string recording_footer() const;
 
 private:
+    bool reach(const Input& input);  // deliver() but for keeping it
     void record(const std::string& line) {
         if (options_.record) options_.record(line);
     }
@@ -168,6 +189,9 @@ private:
     std::unique_ptr<Gathering> gathering_;
     bool started_ = false;  // the first scene's load is the start, not a line of the recording
     std::vector<Input> inputs_;
+    double loaded_at_ = 0;
+    std::vector<TimedInput> since_load_;
+    bool since_load_complete_ = true;
 };
 
 // What a page shows of a session, folded from what its frames gathered, and the stream

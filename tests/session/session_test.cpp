@@ -26,14 +26,18 @@ class SessionInputs : public ::testing::Test {
 protected:
     void SetUp() override {
         dir.write("main.json", kScene);
-        session::SessionOptions o;
-        o.build_file = dir.write("build.json", R"({"scenes": [{"index": 0, "name": "Main", "file": "main.json"}]})");
-        o.record = [this](const std::string& line) { recorded.push_back(line.substr(line.find(' ') + 1)); };
-        s = std::make_unique<session::Session>(std::move(o));
-        ASSERT_EQ(s->open(), "");
-        s->start();
+        s = open("main.json", recorded);
         s->step();
         s->gathered().clear();
+    }
+    std::unique_ptr<session::Session> open(const std::string& file, std::vector<std::string>& lines) {
+        session::SessionOptions o;
+        o.build_file = dir.write("build-" + file, R"({"scenes": [{"index": 0, "name": "Main", "file": ")" + file + "\"}]}");
+        o.record = [&lines](const std::string& line) { lines.push_back(line); };
+        auto session = std::make_unique<session::Session>(std::move(o));
+        EXPECT_EQ(session->open(), "");
+        session->start();
+        return session;
     }
     // Inputs the frame published for the fold.
     std::vector<std::string> inputs() {
@@ -59,7 +63,7 @@ TEST_F(SessionInputs, AHiddenTargetTakesNoTouchOfAnyKind) {
     EXPECT_TRUE(s->deliver({K::Drag, "Canvas/Shown", 0.5}));
     EXPECT_TRUE(s->deliver({K::Click, "Canvas/Go"}));
     EXPECT_EQ(inputs(), (std::vector<std::string>{"drag 5 Canvas/Shown", "click Canvas/Go"}));
-    EXPECT_EQ(recorded, (std::vector<std::string>{"call \"Slider@Canvas/Shown.SetValue\" 5", "click \"Canvas/Go\""}));
+    EXPECT_EQ(recorded, (std::vector<std::string>{"0 call \"Slider@Canvas/Shown.SetValue\" 5", "0 click \"Canvas/Go\""}));
 }
 
 TEST_F(SessionInputs, AnUpReachesTheEngineWhereverItsTargetIsNow) {
@@ -67,9 +71,42 @@ TEST_F(SessionInputs, AnUpReachesTheEngineWhereverItsTargetIsNow) {
     ASSERT_TRUE(s->deliver({K::Down, "Canvas/Go"}));
     s->engine().find_object("Canvas/Go")->hide();
     EXPECT_TRUE(s->deliver({K::Up, "Canvas/Go"}));
-    EXPECT_EQ(recorded, (std::vector<std::string>{"down \"Canvas/Go\"", "up \"Canvas/Go\""}));
+    EXPECT_EQ(recorded, (std::vector<std::string>{"0 down \"Canvas/Go\"", "0 up \"Canvas/Go\""}));
     // A hidden button's click list does not run.
     for (const auto& p : s->gathered()) EXPECT_NE(p.effect.kind, EffectKind::SoundPlay);
+}
+
+// What a rewind or a reload does: the inputs since the scene's load, replayed onto the
+// scene freshly loaded, up to the first whose target it no longer holds.
+TEST_F(SessionInputs, TheInputsSinceALoadReplayOntoTheSceneFreshlyLoaded) {
+    using K = session::InputKind;
+    const std::vector<std::pair<int, session::Input>> given = {
+        {3, {K::Click, "Canvas/Go"}}, {10, {K::Drag, "Canvas/Shown", 0.25}}, {11, {K::Drag, "Canvas/Hidden", 0.5}},
+        {20, {K::Down, "Canvas/Go"}}, {31, {K::Up, "Canvas/Go"}},
+    };
+    std::size_t next = 0;
+    for (int frame = 1; frame < 40; ++frame) {
+        for (; next < given.size() && given[next].first == frame; ++next) s->submit(given[next].second);
+        s->step();
+    }
+    const auto inputs = s->inputs_since_load();
+    ASSERT_EQ(inputs.size(), 4u);  // the hidden slider took nothing
+    ASSERT_TRUE(s->inputs_complete());
+
+    std::vector<std::string> again;
+    auto fresh = open("main.json", again);
+    EXPECT_EQ(fresh->first_missing_target(inputs), inputs.size());
+    fresh->replay(inputs, inputs.size());
+    for (int frame = 0; frame < 40; ++frame) fresh->step();
+    EXPECT_EQ(again, recorded);
+
+    // A scene that lost the slider replays up to the first input on it.
+    std::string without(kScene);
+    without.erase(without.find(R"({"name": "Shown")"), std::string(R"({"name": "Shown", "components": [{"Image": {}}, {"Slider": {"maxValue": 10}}]},)").size());
+    dir.write("changed.json", without);
+    std::vector<std::string> changed_lines;
+    auto changed = open("changed.json", changed_lines);
+    EXPECT_EQ(changed->first_missing_target(inputs), 1u);
 }
 
 }  // namespace
