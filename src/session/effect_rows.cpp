@@ -3,13 +3,28 @@
 namespace ts::session {
 
 std::string effect_json(const Effect& e) {
-    return Value(ValueMap{{"seq", static_cast<std::int64_t>(e.sequence)},
-                          {"frame", e.frame},
-                          {"t", e.time},
-                          {"kind", std::string(name(e.kind))},
-                          {"target", e.target},
-                          {"payload", e.payload}})
-        .to_json();
+    // Written straight into one text: this runs for every effect a page is sent.
+    std::string out;
+    out.reserve(96 + e.target.size());
+    out += "{\"seq\":";
+    out += std::to_string(e.sequence);
+    out += ",\"frame\":";
+    out += std::to_string(e.frame);
+    out += ",\"t\":";
+    Value(e.time).append_json(out);
+    out += ",\"kind\":";
+    append_json_string(out, name(e.kind));
+    out += ",\"target\":";
+    append_json_string(out, e.target);
+    out += ",\"payload\":{";
+    for (std::size_t i = 0; i < e.payload.size(); ++i) {
+        if (i) out += ',';
+        append_json_string(out, e.payload[i].first);
+        out += ':';
+        e.payload[i].second.append_json(out);
+    }
+    out += "}}";
+    return out;
 }
 
 std::string json_array(const std::deque<std::string>& items) {
