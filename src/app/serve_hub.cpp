@@ -37,7 +37,7 @@ void Hub::wake_clients_locked() {
     for (const auto& c : clients_) c->cv.notify_one();
 }
 
-void Hub::publish(std::vector<session::Published>& batch, double time, std::int64_t frame) {
+void Hub::publish(session::Gathered& batch, double time, std::int64_t frame) {
     set_clock(time, frame);
     std::lock_guard lock(m_);
     // An effect message's SSE id is its effect's number; the others have none.

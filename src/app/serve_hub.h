@@ -53,7 +53,7 @@ public:
     explicit Hub(std::string build_json) : build_json_(std::move(build_json)) {}
 
     // Engine thread.
-    void publish(std::vector<session::Published>& batch, double time, std::int64_t frame);
+    void publish(session::Gathered& batch, double time, std::int64_t frame);
     void set_clock(double time, std::int64_t frame) {
         time_.store(time);
         frame_.store(frame);

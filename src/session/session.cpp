@@ -18,11 +18,14 @@ Gathering::Gathering(Engine& engine, SpeechUrl speech_url, std::function<void(co
     : engine_(engine), speech_url_(std::move(speech_url)), observer_(std::move(observer)), on_load_(std::move(on_load)) {
     sink_ = engine_.trace().subscribe([this](const Effect& e) {
         if (observer_) observer_(e);
+        Published& p = items_.next();
+        p.effect = e;
+        p.input.clear();
         if (e.kind != EffectKind::SceneLoad) {
-            items_.push_back({e, nullptr, {}});
+            p.scene = nullptr;
             return;
         }
-        items_.push_back({e, scene_now(engine_, speech_url_), {}});
+        p.scene = scene_now(engine_, speech_url_);
         if (on_load_) on_load_(e);
     });
 }
@@ -40,12 +43,14 @@ std::shared_ptr<SceneLoad> Gathering::scene_now(Engine& engine, const SpeechUrl&
 }
 
 void Gathering::note_input(std::string what, const std::string& target) {
-    Published p;
+    Published& p = items_.next();
     p.effect.time = engine_.time();
     p.effect.frame = engine_.frame();
+    p.effect.sequence = 0;
     p.effect.target = target;
+    p.effect.payload.clear();
+    p.scene = nullptr;
     p.input = std::move(what);
-    items_.push_back(std::move(p));
 }
 
 LiveState::LiveState(Engine& engine) : engine_(engine), gathering_(engine, {}) { fold_.reset(Gathering::scene_now(engine, {})); }
@@ -198,7 +203,7 @@ std::string Session::recording_footer() const {
 
 // The fold.
 
-void Fold::publish(std::vector<Published>& gathered, double time, std::int64_t frame, const Emit& emit) {
+void Fold::publish(Gathered& gathered, double time, std::int64_t frame, const Emit& emit) {
     fold(gathered, emit);
     const FrameDelta d = state_.take_delta(time, frame);
     if (!d.empty()) emit("delta", d.to_json(), 0);
@@ -209,7 +214,7 @@ void Fold::reset(std::shared_ptr<const SceneLoad> scene) {
     state_ = scene_->seed;
 }
 
-void Fold::fold(std::vector<Published>& gathered, const Emit& emit) {
+void Fold::fold(Gathered& gathered, const Emit& emit) {
     auto send = [&emit](EffectRows::Messages messages, std::uint64_t seq = 0) {
         for (auto& m : messages) emit(m.event, m.data, std::string_view(m.event) == "effect" ? seq : 0);
     };

@@ -84,6 +84,31 @@ struct Published {
     std::string input;                       // an input that reached the engine: "down", "ad close", ...
 };
 
+// What frames gathered, in trace order. Its items are kept from frame to frame and
+// written over, so that once warm a frame's gathering takes nothing from the heap.
+class Gathered {
+public:
+    Published* begin() { return items_.data(); }
+    Published* end() { return items_.data() + count_; }
+    const Published* begin() const { return items_.data(); }
+    const Published* end() const { return items_.data() + count_; }
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    void clear() {
+        for (std::size_t i = 0; i < count_; ++i) items_[i].scene.reset();  // a scene that went is let go
+        count_ = 0;
+    }
+    // The next item, to be written over whole.
+    Published& next() {
+        if (count_ == items_.size()) items_.emplace_back();
+        return items_[count_++];
+    }
+
+private:
+    std::vector<Published> items_;
+    std::size_t count_ = 0;
+};
+
 // What an engine's trace gives a fold, gathered as the engine makes it: each effect, and
 // at a scene load what the page draws the new scene from. Inputs are noted beside them.
 class Gathering {
@@ -99,14 +124,14 @@ public:
     static std::shared_ptr<SceneLoad> scene_now(Engine& engine, const SpeechUrl& speech_url);
     // An input that reached the engine, at the engine's time and frame.
     void note_input(std::string what, const std::string& target);
-    std::vector<Published>& items() { return items_; }
+    Gathered& items() { return items_; }
 
 private:
     Engine& engine_;
     SpeechUrl speech_url_;
     std::function<void(const Effect&)> observer_, on_load_;
     int sink_;
-    std::vector<Published> items_;
+    Gathered items_;
 };
 
 struct SessionOptions {
@@ -158,7 +183,7 @@ public:
     double loaded_at() const { return loaded_at_; }
 
     // What the frames gathered since the last take, for the Fold.
-    std::vector<Published>& gathered() { return gathering_->items(); }
+    Gathered& gathered() { return gathering_->items(); }
 
     Engine& engine() { return engine_; }
     const Engine& engine() const { return engine_; }
@@ -210,9 +235,9 @@ public:
 
     // Folds a frame's gathering, which it empties, telling `emit` each message in order,
     // the frame's delta last.
-    void publish(std::vector<Published>& gathered, double time, std::int64_t frame, const Emit& emit);
+    void publish(Gathered& gathered, double time, std::int64_t frame, const Emit& emit);
     // The same in two halves: the gathering's messages, then what the frame changed.
-    void fold(std::vector<Published>& gathered, const Emit& emit);
+    void fold(Gathered& gathered, const Emit& emit);
     FrameDelta take_delta(double time, std::int64_t frame) { return state_.take_delta(time, frame); }
     // Starts over from a scene as it stands (a fold that joins an engine already running).
     void reset(std::shared_ptr<const SceneLoad> scene);
