@@ -28,7 +28,7 @@ for f in web/js/*.js; do { echo '//# allFunctionsCalledOnLoad'; cat "$f"; } > "$
 cp build/wasm/engine/toysim.js build/wasm/engine/toysim.wasm "$tmp/engine/"
 cp build/wasm/node/toysim.js build/wasm/node/toysim.wasm "$tmp/node/"
 echo '{"type": "commonjs"}' > "$tmp/node/package.json"
-cp src/web/toysim.mjs "$tmp/toysim.mjs"
+cp src/app/toysim.mjs "$tmp/toysim.mjs"
 
 # The build list, every scene it names and the pictures their sprites name.
 cp scenes/build.json "$tmp/scenes/"

@@ -7,7 +7,7 @@
 
 #include "app/commands.h"
 #include "app/files.h"
-#include "app/session_script.h"
+#include "session/session_script.h"
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
 #include "platform/script.h"

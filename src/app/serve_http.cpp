@@ -127,7 +127,7 @@ bool private_name(std::string_view first) {
            first == "package.json" || first == "package-lock.json" || first == "playwright.config.js";
 }
 
-// ---- request heads, before the library reads them ----------------------------------
+// Request heads, before the library reads them.
 
 // Where the head that starts `bytes` ends (past its empty line), searching from `from`;
 // npos while it is not whole. The library ends a head at the first empty CRLF line after
@@ -210,7 +210,7 @@ std::string error_response(int status, const std::string& message) {
            body;
 }
 
-// ---- the listening socket ----------------------------------------------------------
+// The listening socket.
 
 bool loopback_address(const sockaddr_storage& a) {
     if (a.ss_family == AF_INET) return (ntohl(reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr) >> 24) == 127;
@@ -786,7 +786,7 @@ std::string ServeSession::record_error() const {
     return impl_->engine ? impl_->engine->record_error() : std::string();
 }
 
-// ---- requests ----------------------------------------------------------------------
+// Requests.
 
 bool ServeSession::Impl::allowed_host(const httplib::Request& req) const {
     // A page on another site must not reach a loopback server through a name that
@@ -1089,7 +1089,7 @@ void ServeSession::Impl::speech_clip(const httplib::Request& req, httplib::Respo
     res.set_header("Cache-Control", "max-age=86400");
 }
 
-// ---- the command -------------------------------------------------------------------
+// The command.
 
 int run_serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     if (options.list_scenes) {

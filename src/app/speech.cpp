@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "session/scene_description.h"
+
 extern char** environ;
 
 namespace ts::app {
@@ -35,20 +37,7 @@ bool has_sound(const fs::path& file) {
 
 }  // namespace
 
-std::string SpeechCache::key(const std::string& text, const std::string& voice) {
-    // FNV-1a over voice, a separator that neither contains, and text: stable across builds.
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](unsigned char c) {
-        h ^= c;
-        h *= 1099511628211ull;
-    };
-    for (unsigned char c : voice) mix(c);
-    mix(0);
-    for (unsigned char c : text) mix(c);
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    return buf;
-}
+std::string SpeechCache::key(const std::string& text, const std::string& voice) { return session::speech_key(text, voice); }
 
 bool SpeechCache::valid_voice(const std::string& voice) {
     if (voice.empty() || voice.size() > 40 || voice.front() == '-') return false;

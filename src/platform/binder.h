@@ -8,7 +8,10 @@
 //       float wait = 1;
 //       void Fire();
 //   };
-//   void Timer::bind(Binder<Timer>& b) { b.field("wait", &Timer::wait); b.operation("Fire", &Timer::Fire); }
+//   void Timer::bind(Binder<Timer>& b) { TS_FIELD(b, wait); TS_OPERATION(b, Fire); }
+//
+// A member is bound under its own name, written once (TS_FIELD, TS_OPERATION); only a
+// scene name that differs from the member's is spelled out beside it (b.field("name", &T::member)).
 //   TS_REGISTER_COMPONENT(Timer)
 #include <functional>
 #include <memory>
@@ -80,7 +83,7 @@ struct ComponentType {
     std::unique_ptr<Component> create() const;
 };
 
-// ---- field traits ----------------------------------------------------------------
+// Field traits.
 
 template <class F>
 struct FieldTraits;
@@ -218,11 +221,12 @@ struct FieldTraits<List<T>> {
     static bool is_empty(const List<T>& f) { return !f.assigned(); }
 };
 
-// ---- binder ----------------------------------------------------------------------
+// Binder.
 
 template <class T>
 class Binder {
 public:
+    using Bound = T;
     explicit Binder(ComponentType& type) : type_(type) {}
 
     template <class F>
@@ -317,6 +321,10 @@ public:                                                  \
     static void bind(::ts::Binder<T>& b);                \
                                                          \
 private:
+
+// In bind(): a field or an operation under the member's own name.
+#define TS_FIELD(b, member) (b).field(#member, &std::remove_reference_t<decltype(b)>::Bound::member)
+#define TS_OPERATION(b, member) (b).operation(#member, &std::remove_reference_t<decltype(b)>::Bound::member)
 
 // In the component's source file, at namespace scope.
 #define TS_REGISTER_COMPONENT(T) \

@@ -225,7 +225,7 @@ public:
     }
 
 private:
-    // ---- issues ----
+    // Issues.
     bool stop() const { return failed_ && !options_.all_faults; }
     // The path is spelled out only for a fault that is reported.
     void error(const JsonPath& at, std::string message) {
@@ -245,7 +245,7 @@ private:
         return r;
     }
 
-    // ---- assets ----
+    // Assets.
     StandInError stand_in_error() {
         return [this](const JsonPath& at, std::string message) { error(at, std::move(message)); };
     }
@@ -448,7 +448,8 @@ private:
         resolver_.assets.emplace(std::move(name), &a);
     }
 
-    // ---- objects: pass 1 ----
+    // Objects: pass 1.
+
     // Paths of objects and components outlive the walk: their fields are assigned after it.
     const JsonPath& keep(const JsonPath& p) { return paths_.emplace_back(p); }
 
@@ -650,7 +651,7 @@ private:
         }
     }
 
-    // ---- fields: pass 2 ----
+    // Fields: pass 2.
     void assign_fields() {
         for (const auto& p : pending_) {
             if (stop()) return;
@@ -880,7 +881,7 @@ SceneLoadResult build_scene_from_file(Engine& engine, const std::string& path, c
     return build_scene(engine, text, path, scene_name, options);
 }
 
-// ---- build list --------------------------------------------------------------------
+// Build list.
 
 namespace {
 std::string canonical(const std::string& p) {

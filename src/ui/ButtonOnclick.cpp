@@ -1,8 +1,8 @@
 #include "ui/ButtonOnclick.h"
 
 void ButtonOnclick::bind(ts::Binder<ButtonOnclick>& b) {
-    b.field("targetButton", &ButtonOnclick::targetButton);
-    b.operation("TriggerButtonOnClick", &ButtonOnclick::TriggerButtonOnClick);
+    TS_FIELD(b, targetButton);
+    TS_OPERATION(b, TriggerButtonOnClick);
 }
 TS_REGISTER_COMPONENT(ButtonOnclick)
 

@@ -4,8 +4,8 @@
 // the next frame (run at once, inside the event), and hands the page the messages of the
 // server's event stream (docs/serve-api.md), so the page draws a local engine as it draws
 // a served one. The settings store's keys live in localStorage, each value as JSON.
+import { INPUT } from './names.js';
 
-const INPUT = { down: 0, up: 1, click: 2, drag: 3, ad: 4, online: 5, offline: 6 };
 const SCENES = '/scenes';
 const SETTINGS = '/settings/settings.json';
 const BEHIND = 250;   // ms: further behind than this, frames go on from now (as served)
@@ -46,7 +46,6 @@ export class LocalEngine {
     this.frames = 0;        // engine frames run since the session opened
     this.frameTime = 0;     // the latest animation frame's time
     this.firstFrameAt = 0;  // and the first one's, when the first scene was drawn
-    this.gaps = [];         // ms between the latest animation frames (tests read them)
   }
 
   // Loads the engine and the build list's scenes, in parallel, then opens the first scene.
@@ -142,8 +141,6 @@ export class LocalEngine {
     const step = this.call('toysim_page_step_seconds', 'number') * 1000;
     if (this.last !== null) {
       const gap = now - this.last;
-      this.gaps.push(gap);
-      if (this.gaps.length > 20000) this.gaps.shift();
       this.acc += gap > BEHIND ? step : gap;
     } else {
       this.acc = step;  // the first animation frame runs the first engine frame

@@ -6,6 +6,7 @@ import { AudioLayer } from './audio.js';
 import { config } from './config.js';
 import { LocalEngine } from './local.js';
 import { Model } from './model.js';
+import { N } from './names.js';
 import { Panel } from './panel.js';
 import { Touch } from './touch.js';
 import { View, afterNextFrame } from './view.js';
@@ -25,7 +26,6 @@ class App {
     this.clockAt = performance.now();
     this.snapshots = 0;
     this.nowPlayingDue = false;  // the now-playing line is to be written at the end of this task
-    this.effects = [];  // every effect since the page opened (tests compare them)
     this.inputs = [];
     this.es = null;
     this.local = null;  // the engine in the page, in the static site
@@ -212,8 +212,6 @@ class App {
 
   // An effect that begins a row of the timeline; what it changed comes in the delta.
   onEffect(e) {
-    this.effects.push(e);
-    if (this.effects.length > 20000) this.effects.splice(0, 10000);
     this.setClock(e.t);
     this.panel.effect(e);
     if (this.model && e.seq > this.rowSeq) this.rowSeq = e.seq;
@@ -232,49 +230,51 @@ class App {
   // What the effects from..seq changed (docs/serve-api.md): the model takes it, and the
   // stage and the sounds follow what it names.
   onDelta(d) {
-    this.setClock(d.t);
-    if (!this.model || d.seq <= this.seq) return;  // already in the snapshot
-    if (d.from > this.seq + 1) {
+    this.setClock(d[N.t]);
+    if (!this.model || d[N.seq] <= this.seq) return;  // already in the snapshot
+    if (d[N.from] > this.seq + 1) {
       // A gap: start again from a fresh snapshot rather than show a wrong state.
-      this.panel.note(`missed effects ${this.seq + 1}..${d.from - 1}; joining again`);
+      this.panel.note(`missed effects ${this.seq + 1}..${d[N.from] - 1}; joining again`);
       this.connect();
       return;
     }
-    this.seq = d.seq;
+    this.seq = d[N.seq];
     const m = this.model, v = this.view;
     m.apply(d);
-    for (const p of d.gone || []) { this.audio.stopUnder(p); v.remove(p); }
-    for (const path in d.objects) {
-      const o = d.objects[path];
-      if (o.created) {
+    for (const p of d[N.gone] || []) { this.audio.stopUnder(p); v.remove(p); }
+    const objects = d[N.objects];
+    for (const path in objects) {
+      const o = objects[path];
+      if (o[N.created]) {
         v.ensure(path);
         v.renderAll(path);
       } else {
-        if ('shown' in o) v.renderShown(path);
-        if ('sprite' in o || 'color' in o || 'catches' in o) { v.ensure(path); v.renderImage(path); }
-        if ('text' in o) { v.ensure(path); v.renderText(path); }
-        if ('enabled' in o || 'interactable' in o) v.renderButton(path);
-        if ('slider' in o) v.renderSlider(path);
-        if ('order' in o) v.renderOrder(path);
-        if ('lightning' in o) v.renderLightning(path);
-        if ('scale' in o) { const n = v.nodes.get(path); if (n) v.applyTransform(n); }
+        if (N.shown in o) v.renderShown(path);
+        if (N.sprite in o || N.color in o || N.catches in o) { v.ensure(path); v.renderImage(path); }
+        if (N.text in o) { v.ensure(path); v.renderText(path); }
+        if (N.enabled in o || N.interactable in o) v.renderButton(path);
+        if (N.slider in o) v.renderSlider(path);
+        if (N.order in o) v.renderOrder(path);
+        if (N.lightning in o) v.renderLightning(path);
+        if (N.scale in o) { const n = v.nodes.get(path); if (n) v.applyTransform(n); }
       }
-      if (o.anim) v.playMotion(path, 0);
-      const s = o.sound;
-      if (s?.playing === true) this.startSound(path, 0);
-      else if (s?.playing === false) this.audio.stop(path);
-      else if (s && ('volume' in s || 'pitch' in s)) {
-        const now = m.get(path).sound;
-        this.audio.setVolume(path, now.volume);
-        this.audio.setPitch(path, now.pitch);
+      if (o[N.anim]) v.playMotion(path, 0);
+      const s = o[N.sound];
+      if (s?.[N.playing] === true) this.startSound(path, 0);
+      else if (s?.[N.playing] === false) this.audio.stop(path);
+      else if (s && (N.volume in s || N.pitch in s)) {
+        const now = m.get(path)[N.sound];
+        this.audio.setVolume(path, now[N.volume]);
+        this.audio.setPitch(path, now[N.pitch]);
       }
-      if (o.particles && 'playing' in o.particles) {
-        if (o.particles.playing) v.startParticles(path); else v.stopParticles(path);
+      const particles = o[N.particles];
+      if (particles && N.playing in particles) {
+        if (particles[N.playing]) v.startParticles(path); else v.stopParticles(path);
       }
     }
-    if ('bloom' in d) v.renderBloom();
-    if ('ad' in d) this.renderAd();
-    if (d.quit) this.quitScreen(true);
+    if (N.bloom in d) v.renderBloom();
+    if (N.ad in d) this.renderAd();
+    if (d[N.quit]) this.quitScreen(true);
   }
 
   onInput(i) {

@@ -165,21 +165,15 @@ export class Panel {
     this.effectRow(e, follow);
   }
 
+  // A row as the engine counted it (src/session/effect_rows.h): every effect message is a
+  // row of its own, repeats come as folds, and a history row says how many it counts.
   effectRow(e, follow) {
-    const text = details(e.payload);
-    const times = e.count || 1;  // a history row the server folded counts several
-    // The same effect again (a per-frame call): count it on the last row.
-    const last = this.timeline.lastElementChild;
-    if (last && last.dataset.key === `${e.target}\n${e.kind}\n${text}`) {
-      this.count(last, times, e.t);
-    } else {
-      const tr = row([e.t.toFixed(3), e.target || '-', e.kind, text], e.kind.startsWith('log.') ? `log-${e.kind.slice(4)}` : '');
-      tr.title = e.target;
-      tr.dataset.key = `${e.target}\n${e.kind}\n${text}`;
-      tr.dataset.times = '0';
-      this.count(tr, times, e.t);
-      this.append(this.timeline, tr, follow);
-    }
+    const tr = row([e.t.toFixed(3), e.target || '-', e.kind, details(e.payload)], e.kind.startsWith('log.') ? `log-${e.kind.slice(4)}` : '');
+    tr.title = e.target;
+    tr.dataset.effect = '';
+    tr.dataset.times = '0';
+    this.count(tr, e.count || 1, e.t);
+    this.append(this.timeline, tr, follow);
     if (follow && e.kind.startsWith('log.')) this.logRow(e, true);
   }
 
@@ -188,7 +182,7 @@ export class Panel {
 
   foldRow(n, t) {
     const last = this.timeline.lastElementChild;
-    if (last?.dataset.key !== undefined && n > 0) this.count(last, n, t);
+    if (last?.dataset.effect !== undefined && n > 0) this.count(last, n, t);
   }
 
   count(tr, n, t) {

@@ -8,6 +8,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startSite as serveSite } from '../../../scripts/serve-site.mjs';
+import { installTestHook } from '../hook.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '..', '..', '..');
@@ -36,6 +37,7 @@ export function goal(what, value, limit) {
 
 // Opens the site and waits until the engine drew its first scene and runs.
 export async function openSite(page, site, query = '') {
+  await installTestHook(page);
   await page.goto(site.url + query);
   await page.waitForFunction(() => window.toysim?.snapshots > 0 && window.toysim.local?.frames > 0, null, { timeout: 15_000 });
 }

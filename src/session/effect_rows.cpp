@@ -1,15 +1,30 @@
-#include "app/effect_rows.h"
+#include "session/effect_rows.h"
 
-namespace ts::app {
+namespace ts::session {
 
 std::string effect_json(const Effect& e) {
-    return Value(ValueMap{{"seq", static_cast<std::int64_t>(e.sequence)},
-                          {"frame", e.frame},
-                          {"t", e.time},
-                          {"kind", std::string(name(e.kind))},
-                          {"target", e.target},
-                          {"payload", e.payload}})
-        .to_json();
+    // Written straight into one text: this runs for every effect a page is sent.
+    std::string out;
+    out.reserve(96 + e.target.size());
+    out += "{\"seq\":";
+    out += std::to_string(e.sequence);
+    out += ",\"frame\":";
+    out += std::to_string(e.frame);
+    out += ",\"t\":";
+    Value(e.time).append_json(out);
+    out += ",\"kind\":";
+    append_json_string(out, name(e.kind));
+    out += ",\"target\":";
+    append_json_string(out, e.target);
+    out += ",\"payload\":{";
+    for (std::size_t i = 0; i < e.payload.size(); ++i) {
+        if (i) out += ',';
+        append_json_string(out, e.payload[i].first);
+        out += ':';
+        e.payload[i].second.append_json(out);
+    }
+    out += "}}";
+    return out;
 }
 
 std::string json_array(const std::deque<std::string>& items) {
@@ -30,17 +45,17 @@ std::string EffectRows::fold_json() const {
         .to_json();
 }
 
-std::deque<EffectRows::Message> EffectRows::flush() {
-    std::deque<Message> out;
+EffectRows::Messages EffectRows::flush() {
+    Messages out;
     if (unsent_from_ && !rows_.empty()) {
-        out.push_back({"fold", fold_json()});
+        out.push("fold", fold_json());
         sent_at_ = rows_.back().last.time;
     }
     unsent_from_ = 0;
     return out;
 }
 
-std::deque<EffectRows::Message> EffectRows::add(const Effect& e, bool changed) {
+EffectRows::Messages EffectRows::add(const Effect& e, bool changed) {
     if (!rows_.empty()) {
         Row& last = rows_.back();
         const Effect& l = last.last;
@@ -52,11 +67,11 @@ std::deque<EffectRows::Message> EffectRows::add(const Effect& e, bool changed) {
             return {};
         }
     }
-    std::deque<Message> out = flush();
+    Messages out = flush();
     rows_.push_back({e, 1});
     if (rows_.size() > limit_) rows_.pop_front();
     sent_at_ = e.time;
-    out.push_back({"effect", effect_json(e)});
+    out.push("effect", effect_json(e));
     return out;
 }
 
@@ -80,4 +95,4 @@ void EffectRows::clear() {
     sent_at_ = 0;
 }
 
-}  // namespace ts::app
+}  // namespace ts::session

@@ -1,11 +1,28 @@
-#include "app/scene_description.h"
+#include "session/scene_description.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
 
-namespace ts::app {
+namespace ts::session {
+
+std::string speech_key(const std::string& text, const std::string& voice) {
+    // FNV-1a over voice, a separator that neither contains, and text.
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](unsigned char c) {
+        h ^= c;
+        h *= 1099511628211ull;
+    };
+    for (unsigned char c : voice) mix(c);
+    mix(0);
+    for (unsigned char c : text) mix(c);
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
 
 namespace {
 
@@ -91,4 +108,4 @@ Value describe_scene(Engine& engine, const SpeechUrl& speech_url) {
                     {"kept", std::move(kept)}};
 }
 
-}  // namespace ts::app
+}  // namespace ts::session

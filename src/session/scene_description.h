@@ -14,7 +14,10 @@ namespace ts {
 class Engine;
 }
 
-namespace ts::app {
+namespace ts::session {
+
+// The name a spoken line is rendered and fetched under: 16 hex digits, stable across builds.
+std::string speech_key(const std::string& text, const std::string& voice);
 
 // The address at which the page fetches a spoken line rendered to audio.
 using SpeechUrl = std::function<std::string(const std::string& text, const std::string& voice)>;
@@ -26,4 +29,4 @@ Value describe_scene(Engine& engine, const SpeechUrl& speech_url = {});
 inline constexpr int kPageWidth = 1080;
 inline constexpr int kPageHeight = 1920;
 
-}  // namespace ts::app
+}  // namespace ts::session

@@ -1,4 +1,4 @@
-#include "app/session_script.h"
+#include "session/session_script.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +10,7 @@
 #include "platform/json_value.h"
 #include "platform/scene_loader.h"
 
-namespace ts::app {
+namespace ts::session {
 
 namespace {
 
@@ -260,4 +260,4 @@ std::string scene_line(double t, const std::string& scene) { return script_time(
 
 std::string ad_close_line(double t) { return script_time(t) + " ad close"; }
 
-}  // namespace ts::app
+}  // namespace ts::session

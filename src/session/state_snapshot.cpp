@@ -1,8 +1,9 @@
-#include "app/state_snapshot.h"
+#include "session/state_snapshot.h"
 
 #include <cmath>
 
 #include "platform/animation_player.h"
+#include "platform/effect_payload.h"
 #include "platform/button.h"
 #include "platform/engine.h"
 #include "platform/image.h"
@@ -13,22 +14,11 @@
 #include "platform/sound_source.h"
 #include "platform/sprite_renderer.h"
 #include "platform/text.h"
+#include "session/delta_names.h"
 
-namespace ts::app {
+namespace ts::session {
 
-namespace {
-
-double number(const Effect& e, std::string_view key, double fallback) {
-    const Value* v = e.get(key);
-    return v && v->is_number() ? v->as_number() : fallback;
-}
-
-bool flag(const Effect& e, std::string_view key, bool fallback) {
-    const Value* v = e.get(key);
-    return v && v->is_bool() ? v->as_bool() : fallback;
-}
-
-}  // namespace
+namespace N = names;
 
 StateSnapshot StateSnapshot::seed(Engine& engine) {
     StateSnapshot s;
@@ -181,7 +171,7 @@ bool StateSnapshot::apply(const Effect& e) {
 
     // No default: a new kind must say here what it changes.
     switch (k) {
-        case EffectKind::SceneLoad: scene_ = e.text("scene"); return true;
+        case EffectKind::SceneLoad: scene_ = read_payload<EffectKind::SceneLoad>(e).scene; return true;
         case EffectKind::Show:
         case EffectKind::Hide: {
             const bool was = active(path);
@@ -204,7 +194,7 @@ bool StateSnapshot::apply(const Effect& e) {
             return true;
         case EffectKind::Anim: {  // the same state again restarts its motion
             ObjectState& st = at(path);
-            st.anim = e.text("state");
+            st.anim = read_payload<EffectKind::Anim>(e).state;
             st.anim_since = e.time;
             mark(path, kAnim);
             return true;
@@ -212,7 +202,7 @@ bool StateSnapshot::apply(const Effect& e) {
         case EffectKind::SoundPlay: {
             ObjectState& st = at(path);
             set(st.has_sound, true, kSound);
-            const bool clip = set(st.clip, e.text("clip"), kClip);
+            const bool clip = set(st.clip, read_payload<EffectKind::SoundPlay>(e).clip, kClip);
             if (!active(path)) return clip;  // a source on an inactive object records the call but does not sound
             st.sounding = true;
             st.sound_since = e.time;
@@ -227,30 +217,27 @@ bool StateSnapshot::apply(const Effect& e) {
         case EffectKind::SoundClip: {
             ObjectState& st = at(path);
             const bool had = set(st.has_sound, true, kSound);
-            const bool clip = set(st.clip, e.text("clip"), kClip);
+            const bool clip = set(st.clip, read_payload<EffectKind::SoundClip>(e).clip, kClip);
             return set(st.sounding, false, kSounding) || clip || had;
         }
-        case EffectKind::SoundVolume: return set(at(path).volume, number(e, "volume", 1), kVolume);
-        case EffectKind::SoundPitch: return set(at(path).pitch, number(e, "pitch", 1), kPitch);
-        case EffectKind::SoundBlend: return set(at(path).blend, number(e, "blend", 0), kBlend);
-        case EffectKind::Sprite: {
-            const Value* v = e.get("sprite");
-            return set(at(path).sprite, v ? *v : Value(), kSprite);
-        }
+        case EffectKind::SoundVolume: return set(at(path).volume, read_payload<EffectKind::SoundVolume>(e).volume, kVolume);
+        case EffectKind::SoundPitch: return set(at(path).pitch, read_payload<EffectKind::SoundPitch>(e).pitch, kPitch);
+        case EffectKind::SoundBlend: return set(at(path).blend, read_payload<EffectKind::SoundBlend>(e).blend, kBlend);
+        case EffectKind::Sprite: return set(at(path).sprite, payload::to_value(read_payload<EffectKind::Sprite>(e).sprite), kSprite);
         case EffectKind::Tint: {
             ObjectState& st = at(path);
             const bool had = set(st.has_image, true, kImage);
-            const Value* v = e.get("color");
-            return (v && set(st.color, *v, kColor)) || had;
+            const auto color = read_payload<EffectKind::Tint>(e).color;
+            return (color && set(st.color, color_value(*color), kColor)) || had;
         }
-        case EffectKind::ImageCatches: return set(at(path).catches, flag(e, "catches", true), kCatches);
-        case EffectKind::Text: return set(at(path).text, std::optional<std::string>(e.text("text")), kText);
+        case EffectKind::ImageCatches: return set(at(path).catches, read_payload<EffectKind::ImageCatches>(e).catches, kCatches);
+        case EffectKind::Text: return set(at(path).text, std::optional<std::string>(read_payload<EffectKind::Text>(e).text), kText);
         case EffectKind::ButtonEnabled:
         case EffectKind::ButtonInteractable: {
             ObjectState& st = at(path);
             const bool had = set(st.has_button, true, kButton);
-            if (k == EffectKind::ButtonEnabled) return set(st.enabled, flag(e, "enabled", true), kEnabled) || had;
-            return set(st.interactable, flag(e, "interactable", true), kInteractable) || had;
+            if (k == EffectKind::ButtonEnabled) return set(st.enabled, read_payload<EffectKind::ButtonEnabled>(e).enabled, kEnabled) || had;
+            return set(st.interactable, read_payload<EffectKind::ButtonInteractable>(e).interactable, kInteractable) || had;
         }
         case EffectKind::ParticlePlay: {  // a play again bursts again
             ObjectState& st = at(path);
@@ -265,36 +252,38 @@ bool StateSnapshot::apply(const Effect& e) {
             const bool had = set(st.has_particles, true, kParticles);
             return set(st.emitting, false, kEmitting) || had;
         }
-        case EffectKind::ParticleLifetime: return set(at(path).lifetime, number(e, "lifetime", 5), kLifetime);
-        case EffectKind::ParticleSpeed: return set(at(path).speed, number(e, "speed", 1), kSpeed);
+        case EffectKind::ParticleLifetime: return set(at(path).lifetime, read_payload<EffectKind::ParticleLifetime>(e).lifetime, kLifetime);
+        case EffectKind::ParticleSpeed: return set(at(path).speed, read_payload<EffectKind::ParticleSpeed>(e).speed, kSpeed);
         case EffectKind::Lightning: {
             ObjectState& st = at(path);
+            const auto p = read_payload<EffectKind::Lightning>(e);
             bool changed = false;
-            if (const Value* v = e.get("main")) changed = set(st.lightning_main, *v, kLightning);
-            if (const Value* v = e.get("glow")) changed = set(st.lightning_glow, *v, kLightning) || changed;
+            if (p.main) changed = set(st.lightning_main, color_value(*p.main), kLightning);
+            if (p.glow) changed = set(st.lightning_glow, color_value(*p.glow), kLightning) || changed;
             return changed;
         }
         case EffectKind::Bloom: {
             ObjectState& st = at(path);
             const bool volume = set(st.has_volume, true, kBloom);
             const bool had = set(st.has_bloom, true, 0) || volume;
-            const bool changed = set(st.bloom, flag(e, "enabled", false), kBloom) || had;
+            const bool changed = set(st.bloom, read_payload<EffectKind::Bloom>(e).enabled, kBloom) || had;
             bloom_changed_ = bloom_changed_ || changed;
             return changed;
         }
-        case EffectKind::Slider: return set(at(path).slider, std::optional<double>(number(e, "value", 0)), kSlider);
+        case EffectKind::Slider: return set(at(path).slider, std::optional<double>(read_payload<EffectKind::Slider>(e).value), kSlider);
         case EffectKind::Sort: {
-            const Value* v = e.get("order");
-            return v && v->is_int() && set(at(path).order, std::optional<std::int64_t>(v->as_int()), kOrder);
+            const auto order = read_payload<EffectKind::Sort>(e).order;
+            return order && set(at(path).order, order, kOrder);
         }
         case EffectKind::Scale: {
-            const Value* v = e.get("scale");
-            return v && set(at(path).scale, *v, kScale);
+            const auto scale = read_payload<EffectKind::Scale>(e).scale;
+            return scale && set(at(path).scale, vec3_value(*scale), kScale);
         }
         case EffectKind::Transform: return false;  // the page lays objects out from the scene file
         case EffectKind::AppFrameRate: {
-            const bool changed = frame_rate_ != static_cast<int>(number(e, "fps", -1));
-            frame_rate_ = static_cast<int>(number(e, "fps", -1));
+            const int fps = read_payload<EffectKind::AppFrameRate>(e).fps;
+            const bool changed = frame_rate_ != fps;
+            frame_rate_ = fps;
             frame_rate_changed_ = frame_rate_changed_ || changed;
             return changed;
         }
@@ -303,13 +292,13 @@ bool StateSnapshot::apply(const Effect& e) {
             quit_ = quit_changed_ = true;
             return true;
         case EffectKind::AdDisplayed:
-            ad_ = e.text("unit");
+            ad_ = read_payload<EffectKind::AdDisplayed>(e).unit;
             ad_since_ = e.time;
             ad_changed_ = true;
             return true;
         case EffectKind::AdClosed:
         case EffectKind::AdDestroy:
-            if (!ad_ || *ad_ != e.text("unit")) return false;
+            if (!ad_ || *ad_ != read_payload<EffectKind::AdClosed>(e).unit) return false;
             ad_.reset();
             ad_changed_ = true;
             return true;
@@ -388,43 +377,43 @@ ObjectDelta StateSnapshot::describe(const std::string& path, const ObjectState& 
 
 Value ObjectDelta::to_value() const {
     ValueMap m;
-    if (shown) m.emplace_back("shown", *shown);
-    if (created) m.emplace_back("created", true);
-    if (sprite) m.emplace_back("sprite", *sprite);
-    if (color) m.emplace_back("color", *color);
-    if (catches) m.emplace_back("catches", *catches);
-    if (text) m.emplace_back("text", *text);
-    if (enabled) m.emplace_back("enabled", *enabled);
-    if (interactable) m.emplace_back("interactable", *interactable);
-    if (anim) m.emplace_back("anim", ValueMap{{"state", anim->state}, {"since", anim->since}});
+    if (shown) m.emplace_back(N::shown, *shown);
+    if (created) m.emplace_back(N::created, true);
+    if (sprite) m.emplace_back(N::sprite, *sprite);
+    if (color) m.emplace_back(N::color, *color);
+    if (catches) m.emplace_back(N::catches, *catches);
+    if (text) m.emplace_back(N::text, *text);
+    if (enabled) m.emplace_back(N::enabled, *enabled);
+    if (interactable) m.emplace_back(N::interactable, *interactable);
+    if (anim) m.emplace_back(N::anim, ValueMap{{N::state, anim->state}, {N::since, anim->since}});
     if (sound) {
         ValueMap s;
-        if (sound->clip) s.emplace_back("clip", *sound->clip);
+        if (sound->clip) s.emplace_back(N::clip, *sound->clip);
         if (sound->playing) {
-            s.emplace_back("playing", *sound->playing);
-            s.emplace_back("since", sound->since);
+            s.emplace_back(N::playing, *sound->playing);
+            s.emplace_back(N::since, sound->since);
         }
-        if (sound->volume) s.emplace_back("volume", *sound->volume);
-        if (sound->pitch) s.emplace_back("pitch", *sound->pitch);
-        if (sound->blend) s.emplace_back("blend", *sound->blend);
-        if (sound->loop) s.emplace_back("loop", *sound->loop);
-        m.emplace_back("sound", std::move(s));
+        if (sound->volume) s.emplace_back(N::volume, *sound->volume);
+        if (sound->pitch) s.emplace_back(N::pitch, *sound->pitch);
+        if (sound->blend) s.emplace_back(N::blend, *sound->blend);
+        if (sound->loop) s.emplace_back(N::loop, *sound->loop);
+        m.emplace_back(N::sound, std::move(s));
     }
     if (particles) {
         ValueMap p;
         if (particles->playing) {
-            p.emplace_back("playing", *particles->playing);
-            p.emplace_back("since", particles->since);
+            p.emplace_back(N::playing, *particles->playing);
+            p.emplace_back(N::since, particles->since);
         }
-        if (particles->lifetime) p.emplace_back("lifetime", *particles->lifetime);
-        if (particles->speed) p.emplace_back("speed", *particles->speed);
-        m.emplace_back("particles", std::move(p));
+        if (particles->lifetime) p.emplace_back(N::lifetime, *particles->lifetime);
+        if (particles->speed) p.emplace_back(N::speed, *particles->speed);
+        m.emplace_back(N::particles, std::move(p));
     }
-    if (lightning) m.emplace_back("lightning", ValueMap{{"main", lightning->main}, {"glow", lightning->glow}});
-    if (bloom) m.emplace_back("bloom", *bloom);
-    if (slider) m.emplace_back("slider", *slider);
-    if (order) m.emplace_back("order", *order);
-    if (scale) m.emplace_back("scale", *scale);
+    if (lightning) m.emplace_back(N::lightning, ValueMap{{N::main, lightning->main}, {N::glow, lightning->glow}});
+    if (bloom) m.emplace_back(N::bloom, *bloom);
+    if (slider) m.emplace_back(N::slider, *slider);
+    if (order) m.emplace_back(N::order, *order);
+    if (scale) m.emplace_back(N::scale, *scale);
     return m;
 }
 
@@ -436,18 +425,18 @@ bool ObjectDelta::empty() const {
 bool FrameDelta::empty() const { return gone.empty() && objects.empty() && !ad_changed && !bloom && !frame_rate && !quit; }
 
 std::string FrameDelta::to_json() const {
-    ValueMap m{{"from", static_cast<std::int64_t>(from)}, {"seq", static_cast<std::int64_t>(seq)}, {"t", time}, {"frame", frame}};
-    if (!gone.empty()) m.emplace_back("gone", ValueList(gone.begin(), gone.end()));
+    ValueMap m{{N::from, static_cast<std::int64_t>(from)}, {N::seq, static_cast<std::int64_t>(seq)}, {N::t, time}, {N::frame, frame}};
+    if (!gone.empty()) m.emplace_back(N::gone, ValueList(gone.begin(), gone.end()));
     if (!objects.empty()) {
         ValueMap o;
         o.reserve(objects.size());
         for (const auto& d : objects) o.emplace_back(d.path, d.to_value());
-        m.emplace_back("objects", std::move(o));
+        m.emplace_back(N::objects, std::move(o));
     }
-    if (ad_changed) m.emplace_back("ad", ad ? Value(ValueMap{{"unit", ad->unit}, {"since", ad->since}}) : Value());
-    if (bloom) m.emplace_back("bloom", *bloom);
-    if (frame_rate) m.emplace_back("frameRate", *frame_rate);
-    if (quit) m.emplace_back("quit", true);
+    if (ad_changed) m.emplace_back(N::ad, ad ? Value(ValueMap{{N::unit, ad->unit}, {N::since, ad->since}}) : Value());
+    if (bloom) m.emplace_back(N::bloom, *bloom);
+    if (frame_rate) m.emplace_back(N::frameRate, *frame_rate);
+    if (quit) m.emplace_back(N::quit, true);
     return Value(std::move(m)).to_json();
 }
 
@@ -489,30 +478,14 @@ Value StateSnapshot::to_value(double now) const {
         if (whole.particles) whole.particles->playing = st.emitting && active(path);
         objects.emplace_back(path, whole.to_value());
     }
-    return ValueMap{{"scene", scene_},
-                    {"seq", static_cast<std::int64_t>(sequence_)},
-                    {"time", now},
-                    {"frameRate", frame_rate_},
-                    {"quit", quit_},
-                    {"ad", ad_ ? Value(ValueMap{{"unit", *ad_}, {"since", ad_since_}}) : Value()},
-                    {"bloom", bloom_on()},
-                    {"objects", std::move(objects)}};
+    return ValueMap{{N::scene, scene_},
+                    {N::seq, static_cast<std::int64_t>(sequence_)},
+                    {N::time, now},
+                    {N::frameRate, frame_rate_},
+                    {N::quit, quit_},
+                    {N::ad, ad_ ? Value(ValueMap{{N::unit, *ad_}, {N::since, ad_since_}}) : Value()},
+                    {N::bloom, bloom_on()},
+                    {N::objects, std::move(objects)}};
 }
 
-LiveState::LiveState(Engine& engine) : engine_(engine) {
-    state_ = StateSnapshot::seed(engine_);
-    sink_ = engine_.trace().subscribe([this](const Effect& e) {
-        if (e.kind == EffectKind::SceneLoad) {
-            state_ = StateSnapshot::seed(engine_);
-            state_.apply(e);
-        } else {
-            state_.apply(e);
-        }
-    });
-}
-
-FrameDelta LiveState::take_delta() { return state_.take_delta(engine_.time(), engine_.frame()); }
-
-LiveState::~LiveState() { engine_.trace().unsubscribe(sink_); }
-
-}  // namespace ts::app
+}  // namespace ts::session

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "app/scene_description.h"
+#include "session/scene_description.h"
 #include "app/speech.h"
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         engine.replace_scene(std::move(loaded.scene));
-        ts::app::describe_scene(engine, [&lines](const std::string& text, const std::string& voice) {
+        ts::session::describe_scene(engine, [&lines](const std::string& text, const std::string& voice) {
             lines.emplace(text, voice);
             return std::string();
         });

@@ -1,16 +1,16 @@
 // The timeline's rows: what the state fold says changed nothing, and repeats within a
 // frame, are counted on one row, and the stream hears of the counting at a bounded rate.
-#include "app/effect_rows.h"
+#include "session/effect_rows.h"
 
 #include <gtest/gtest.h>
 
-#include "app/state_snapshot.h"
+#include "session/state_snapshot.h"
 
 namespace ts::testing {
 namespace {
 
-using app::EffectRows;
-using app::StateSnapshot;
+using session::EffectRows;
+using session::StateSnapshot;
 
 struct Maker {
     std::uint64_t seq = 0;

@@ -5,7 +5,7 @@
 #include "platform/engine.h"
 #include "platform/wall_clock.h"
 
-namespace ts::app {
+namespace ts::session {
 
 class SessionClock : public WallClock {
 public:
@@ -17,4 +17,4 @@ private:
     double epoch_;
 };
 
-}  // namespace ts::app
+}  // namespace ts::session

@@ -1,4 +1,4 @@
-#include "app/timeline_svg.h"
+#include "session/timeline_svg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,9 @@
 #include <ranges>
 #include <unordered_map>
 
-namespace ts::app {
+#include "platform/effect_payload.h"
+
+namespace ts::session {
 
 namespace {
 
@@ -124,36 +126,71 @@ std::string shape(EffectKind kind, double x, double y, const Value& color) {
 }
 
 std::string label_of(const Effect& e) {
-    const EffectKind k = e.kind;
-    auto member = [&](std::string_view key) -> std::string {
-        const Value* v = e.get(key);
-        return v ? value_text(*v) : std::string();
-    };
-    if (k == EffectKind::Anim) return member("state");
-    if (is_sound(k)) {
-        std::string l = member("clip");
-        if (k == EffectKind::SoundVolume) l += " volume " + member("volume");
-        if (k == EffectKind::SoundPitch) l += " pitch " + member("pitch");
-        if (k == EffectKind::SoundBlend) l += " blend " + member("blend");
-        return l;
+    using K = EffectKind;
+    auto text = [](const auto& member) { return value_text(payload::to_value(member)); };
+    switch (e.kind) {
+        case K::Anim: return read_payload<K::Anim>(e).state;
+        case K::SoundPlay:
+        case K::SoundStop:
+        case K::SoundClip: return read_payload<K::SoundPlay>(e).clip;
+        case K::SoundVolume: {
+            const auto p = read_payload<K::SoundVolume>(e);
+            return p.clip + " volume " + text(p.volume);
+        }
+        case K::SoundPitch: {
+            const auto p = read_payload<K::SoundPitch>(e);
+            return p.clip + " pitch " + text(p.pitch);
+        }
+        case K::SoundBlend: {
+            const auto p = read_payload<K::SoundBlend>(e);
+            return p.clip + " blend " + text(p.blend);
+        }
+        case K::Sprite: return text(read_payload<K::Sprite>(e).sprite);
+        case K::Text: return "“" + read_payload<K::Text>(e).text + "”";
+        case K::ButtonEnabled: return text(read_payload<K::ButtonEnabled>(e).enabled);
+        case K::Bloom: return text(read_payload<K::Bloom>(e).enabled);
+        case K::ButtonInteractable: return "interactable " + text(read_payload<K::ButtonInteractable>(e).interactable);
+        case K::ImageCatches: return "catches " + text(read_payload<K::ImageCatches>(e).catches);
+        case K::LogInfo:
+        case K::LogWarn:
+        case K::LogError: return read_payload<K::LogInfo>(e).message;
+        case K::SceneLoad: return read_payload<K::SceneLoad>(e).scene;
+        case K::SettingsSet: {
+            const auto p = read_payload<K::SettingsSet>(e);
+            return p.key + "=" + p.value;
+        }
+        case K::AppFrameRate: return text(read_payload<K::AppFrameRate>(e).fps) + " fps";
+        case K::ParticleLifetime: return "lifetime " + text(read_payload<K::ParticleLifetime>(e).lifetime);
+        case K::ParticleSpeed: return "speed " + text(read_payload<K::ParticleSpeed>(e).speed);
+        case K::Slider: return text(read_payload<K::Slider>(e).value);
+        case K::Sort: return "order " + text(read_payload<K::Sort>(e).order);
+        case K::Show:
+        case K::Hide:
+        case K::Create:
+        case K::Destroy:
+        case K::Tint:
+        case K::Lightning:
+        case K::ParticlePlay:
+        case K::ParticleStop: return {};
+        case K::Scale:
+        case K::Transform:
+        case K::AppQuit: return std::string(name(e.kind));
+        case K::AdSelfCheck:
+        case K::AdInit:
+        case K::AdInitialized:
+        case K::AdInitFailed:
+        case K::AdCreate:
+        case K::AdLoad:
+        case K::AdLoaded:
+        case K::AdLoadFailed:
+        case K::AdShow:
+        case K::AdDisplayed:
+        case K::AdDisplayFailed:
+        case K::AdClosed:
+        case K::AdClicked:
+        case K::AdDestroy: return std::string(name(e.kind).substr(3));
     }
-    if (k == EffectKind::Sprite) return member("sprite");
-    if (k == EffectKind::Text) return "“" + member("text") + "”";
-    if (k == EffectKind::ButtonEnabled || k == EffectKind::Bloom) return member("enabled");
-    if (k == EffectKind::ButtonInteractable) return "interactable " + member("interactable");
-    if (k == EffectKind::ImageCatches) return "catches " + member("catches");
-    if (is_log(k)) return member("message");
-    if (k == EffectKind::SceneLoad) return member("scene");
-    if (k == EffectKind::SettingsSet) return member("key") + "=" + member("value");
-    if (k == EffectKind::AppFrameRate) return member("fps") + " fps";
-    if (k == EffectKind::ParticleLifetime) return "lifetime " + member("lifetime");
-    if (k == EffectKind::ParticleSpeed) return "speed " + member("speed");
-    if (k == EffectKind::Slider) return member("value");
-    if (k == EffectKind::Sort) return "order " + member("order");
-    if (is_ad(k)) return std::string(name(k).substr(3));
-    if (k == EffectKind::Show || k == EffectKind::Hide || k == EffectKind::Create || k == EffectKind::Destroy || k == EffectKind::Tint || k == EffectKind::Lightning || is_particle(k))
-        return {};
-    return std::string(name(k));
+    return {};
 }
 
 }  // namespace
@@ -179,8 +216,8 @@ void TimelineSvg::effect(const Effect& e) {
         scene_mark_ = marks_dropped_ + marks_.size();
         scene_input_ = inputs_dropped_ + inputs_.size();
     }
-    const Value* color = e.kind == EffectKind::Tint ? e.get("color") : nullptr;
-    marks_.push_back({e.time, e.kind, e.target, label_of(e), color ? *color : Value()});
+    const Value color = e.kind == EffectKind::Tint ? payload::to_value(read_payload<EffectKind::Tint>(e).color) : Value();
+    marks_.push_back({e.time, e.kind, e.target, label_of(e), color});
     trim();
 }
 
@@ -322,4 +359,4 @@ void TimelineSvg::write(std::ostream& out, const std::string& title, double end,
     out << "</svg>\n";
 }
 
-}  // namespace ts::app
+}  // namespace ts::session

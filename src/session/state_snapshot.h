@@ -28,7 +28,7 @@ namespace ts {
 class Engine;
 }
 
-namespace ts::app {
+namespace ts::session {
 
 struct ObjectState {
     bool shown = true;   // own flag
@@ -232,21 +232,4 @@ private:
     bool bloom_sent_ = false;  // the stage's bloom as the last delta or the seed left it
 };
 
-// A trace subscriber that keeps the current state of an engine: it seeds itself again
-// at each scene load.
-class LiveState {
-public:
-    explicit LiveState(Engine& engine);
-    ~LiveState();
-    LiveState(const LiveState&) = delete;
-    LiveState& operator=(const LiveState&) = delete;
-    const StateSnapshot& state() const { return state_; }
-    FrameDelta take_delta();  // at the engine's time and frame
-
-private:
-    Engine& engine_;
-    int sink_;
-    StateSnapshot state_;
-};
-
-}  // namespace ts::app
+}  // namespace ts::session

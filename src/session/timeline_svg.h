@@ -14,7 +14,7 @@
 #include "platform/trace.h"
 #include "platform/value.h"
 
-namespace ts::app {
+namespace ts::session {
 
 // What a picture shows: the whole session or the current scene only (from its latest
 // scene load on), at 120 px a second or fitted to a width (a narrow column: shorter lane
@@ -62,4 +62,4 @@ private:
     std::uint64_t scene_mark_ = 0, scene_input_ = 0;  // the latest scene load's mark, the first input after it
 };
 
-}  // namespace ts::app
+}  // namespace ts::session

@@ -21,7 +21,7 @@ class Scene;
 struct BuildList;
 }  // namespace ts
 
-namespace ts::app {
+namespace ts::session {
 
 struct SessionStep {
     double at = 0;
@@ -52,7 +52,7 @@ SessionScriptResult parse_session_script(std::string_view text, const std::strin
 void queue_session_script(Engine& engine, const SessionScript& script, InputObserver observer = {},
                           std::function<void(const SessionStep&)> ad_observer = {});
 
-// ---- writing lines ----
+// Writing lines.
 
 // The shortest text that reads back as exactly `t`, so a recorded input lands in the
 // frame it was delivered in at any frame rate.
@@ -64,4 +64,4 @@ std::string call_line(double t, std::string_view type, const std::string& path, 
 std::string scene_line(double t, const std::string& scene);
 std::string ad_close_line(double t);
 
-}  // namespace ts::app
+}  // namespace ts::session

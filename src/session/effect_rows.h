@@ -15,7 +15,7 @@
 
 #include "platform/trace.h"
 
-namespace ts::app {
+namespace ts::session {
 
 // An effect as the stream and the history give it.
 std::string effect_json(const Effect& e);
@@ -34,9 +34,19 @@ public:
         const char* event;
         std::string data;
     };
-    std::deque<Message> add(const Effect& e, bool changed);
+    struct Messages {
+        Message items[2];
+        std::size_t count = 0;
+        void push(const char* event, std::string data) { items[count++] = {event, std::move(data)}; }
+        Message* begin() { return items; }
+        Message* end() { return items + count; }
+        const Message& operator[](std::size_t i) const { return items[i]; }
+        std::size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+    };
+    Messages add(const Effect& e, bool changed);
     // The fold not sent yet, if any: to go before a message that is not an effect.
-    std::deque<Message> flush();
+    Messages flush();
 
     // The latest rows, oldest first, as a JSON list; a row of more than one effect has
     // "count" and the time, frame and sequence number of the latest.
@@ -57,4 +67,4 @@ private:
     double sent_at_ = 0;             // game time of the last message about the last row
 };
 
-}  // namespace ts::app
+}  // namespace ts::session

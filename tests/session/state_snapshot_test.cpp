@@ -2,7 +2,7 @@
 // what the engine holds, through hiding parents, clips ending, objects made and
 // destroyed at run time, and the advertisement on screen. The deltas a following page
 // draws from hold what each frame changed, and bring a joined page's state along with it.
-#include "app/state_snapshot.h"
+#include "session/session.h"
 
 #include "platform/button.h"
 #include "platform/json_value.h"
@@ -17,7 +17,7 @@
 namespace ts::testing {
 namespace {
 
-using app::LiveState;
+using session::LiveState;
 
 // The page's store of the state: a delta's members replace the object's, the members of a
 // nested one (sound, particles) one by one; a made object replaces what was at its path,
@@ -262,7 +262,7 @@ TEST_F(Delta, ObjectsMadeAndGoneTheAdvertisementBloomAndQuit) {
 
     engine.ads().close_shown();
     engine.quit();
-    const app::FrameDelta closed = live.take_delta();
+    const session::FrameDelta closed = live.take_delta();
     EXPECT_TRUE(closed.ad_changed);
     EXPECT_FALSE(closed.ad);
     EXPECT_TRUE(closed.quit);
@@ -281,8 +281,8 @@ private:
 };
 
 void Shuffler::bind(Binder<Shuffler>& b) {
-    b.field("Things", &Shuffler::Things);
-    b.operation("Go", &Shuffler::Go);
+    TS_FIELD(b, Things);
+    TS_OPERATION(b, Go);
 }
 TS_REGISTER_COMPONENT(Shuffler)
 
@@ -358,7 +358,7 @@ TEST_F(RandomRun, TheFoldAgreesWithTheEngineThroughoutARandomRun) {
     for (double t = 0.5; t <= 10; t += 0.5) {
         run_until(t);
         const Value folded = live.state().to_value(engine.time());
-        const Value truth = app::StateSnapshot::seed(engine).to_value(engine.time());
+        const Value truth = session::StateSnapshot::seed(engine).to_value(engine.time());
         for (Object* o : things) {
             const std::string p = o->path();
             for (const char* key : {"shown", "color", "text", "enabled", "slider"})
@@ -389,7 +389,7 @@ TEST_F(RandomRun, DeltasBringAJoinedStateAlongThroughoutARandomRun) {
     std::size_t deltas = 0;
     while (engine.time() < 8) {
         engine.step();
-        const app::FrameDelta d = live.take_delta();
+        const session::FrameDelta d = live.take_delta();
         if (!d.empty()) {
             ++deltas;
             const Value v = *parse_json(d.to_json());
