@@ -42,6 +42,8 @@ public:
     // file watched before keeps what it was compared with). A line for each one refused.
     std::vector<std::string> watch(const std::vector<std::string>& files);
     std::size_t watched() const { return files_.size(); }
+    // Why a file (relative to the root) would not be watched, or "" (needs open()).
+    std::string refused(const std::string& rel) const;
 
     // Blocks until an event may have come, a burst may be over or a poll is due, or for
     // `limit` at most; interrupt() ends it at once.
@@ -68,7 +70,6 @@ private:
     Status status_of(const std::string& rel) const;
     // Reads the file's bytes, when it is a regular file inside the root: false otherwise.
     bool content_of(const std::string& rel, std::uint64_t& hash) const;
-    std::string refused(const std::string& rel) const;
     void watch_folders();
     void read_events(Clock::time_point now);
     void poll(Clock::time_point now);
