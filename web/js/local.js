@@ -66,6 +66,7 @@ export class LocalEngine {
     // The engine's network reachability follows the browser's.
     addEventListener('online', () => this.input('online'));
     addEventListener('offline', () => this.input('offline'));
+    await this.app.authoring?.restore(this);
     this.open();
   }
 
@@ -86,8 +87,8 @@ export class LocalEngine {
   // A new session on the first scene, with the settings kept in this browser.
   open() {
     this.module.FS.writeFile(SETTINGS, JSON.stringify(storedSettings()));
-    const error = this.call('toysim_page_open', 'string', ['string', 'string', 'number', 'number'],
-                            [`${SCENES}/build.json`, SETTINGS, this.seed, this.fps]);
+    const error = this.call('toysim_page_open_scene', 'string', ['string', 'string', 'string', 'number', 'number'],
+                            [this.buildFile || `${SCENES}/build.json`, this.startScene || '', SETTINGS, this.seed, this.fps]);
     if (error) throw new Error(error);
     this.running = true;
     this.pending = 0;
@@ -98,7 +99,17 @@ export class LocalEngine {
     performance.mark('toysim-open');
     this.app.onSnapshot(JSON.parse(this.call('toysim_page_snapshot', 'string')));
     performance.mark('toysim-drawn');
-    requestAnimationFrame(t => this.tick(t));
+    if (!this.ticking) {
+      this.ticking = true;
+      requestAnimationFrame(t => this.tick(t));
+    }
+  }
+
+  // A new session on the scene `start` of the build list `buildFile` (the site's when null).
+  play(buildFile, start) {
+    this.buildFile = buildFile;
+    this.startScene = start;
+    this.open();
   }
 
   stop() {
@@ -136,7 +147,7 @@ export class LocalEngine {
   }
 
   tick(now) {
-    if (!this.running) return;
+    if (!this.running) { this.ticking = false; return; }
     this.frameTime = now;
     const step = this.call('toysim_page_step_seconds', 'number') * 1000;
     if (this.last !== null) {
@@ -161,6 +172,7 @@ export class LocalEngine {
     }
     if (ran >= CATCH_UP) this.acc = 0;
     if (this.running) requestAnimationFrame(t => this.tick(t));
+    else this.ticking = false;
   }
 
   frame() {
