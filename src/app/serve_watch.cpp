@@ -253,6 +253,7 @@ void ServeWatch::reload(const std::string& playing, const std::vector<std::strin
         next.hub().set_faults(faults_json(changed, summary, message));
         return Value(ValueMap{{"scene", point.scene},
                               {"saved", texts(saved)},
+                              {"changed", texts(changed)},
                               {"message", message},
                               {"inputs", static_cast<std::int64_t>(given)},
                               {"replayed", static_cast<std::int64_t>(r.replayed)},

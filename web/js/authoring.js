@@ -1,7 +1,7 @@
 // The scene author's side of the page.
 // On `toysim serve --watch`: the faults of a save, listed over the stage as `toysim check`
 // prints them, and the notice of a reload, after which the page joins the fresh session at
-// once (and fetches the scene's pictures again).
+// once (and fetches again the pictures that were saved).
 // On the static site: a scene file opened from a file picker or dropped on the page, with
 // the pictures it names, checked by the engine as `toysim check` checks it, then played;
 // kept in this browser (IndexedDB) until removed, and listed apart from the shipped scenes.
@@ -101,7 +101,7 @@ export class Authoring {
   constructor(app) {
     this.app = app;
     this.local = config.mode === 'local';
-    this.pictureVersion = 0;  // served: pictures are fetched again after a reload
+    this.versions = new Map();  // served: a picture saved since the page opened -> its version
     this.shownUrls = new Map();  // the kept scene that plays: picture path -> its address
     this.playing = null;      // the kept scene that plays: its record
     this.kept = [];
@@ -129,7 +129,8 @@ export class Authoring {
   }
 
   reloaded(r) {
-    this.pictureVersion = Date.now();
+    // A picture that was saved is fetched again; the others come from the browser's cache.
+    for (const file of r.changed || []) if (/\.(svg|png)$/i.test(file)) this.versions.set(file, Date.now());
     this.note(r.message, { stays: !!r.stopped });
     // The old session's stream ends: join the new one now rather than when the browser retries.
     this.app.connect();
@@ -151,7 +152,7 @@ export class Authoring {
     for (const s of scene.assets?.sprites || []) {
       if (!s.image) continue;
       if (yours) { if (this.shownUrls.has(s.image)) s.url = this.shownUrls.get(s.image); }
-      else if (!this.local && this.pictureVersion && s.url) s.url += `${s.url.includes('?') ? '&' : '?'}v=${this.pictureVersion}`;
+      else if (!this.local && this.versions.has(s.image) && s.url) s.url += `${s.url.includes('?') ? '&' : '?'}v=${this.versions.get(s.image)}`;
     }
     if (this.local) this.listShipped();
     return scene;

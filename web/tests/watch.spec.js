@@ -10,7 +10,7 @@ import { test, expect } from '@playwright/test';
 import { startServer, binaries, open } from './server.js';
 
 const scene = ({ title = 'Lamp one', go = true, typo = false } = {}) => JSON.stringify({
-  assets: { sprites: [{ name: 'Lamp', shape: 'circle', color: [1, 0.85, 0.25] },
+  assets: { sprites: [{ name: 'Lamp', shape: 'circle', color: [1, 0.85, 0.25], image: 'art/lamp.svg' },
                       { name: 'Go', shape: 'rounded', color: [0.16, 0.62, 0.36], label: 'Light' }] },
   objects: [{ name: 'Canvas', children: [
     { name: 'Title', layout: { x: 90, y: 120, w: 900, h: 120 }, components: [{ Text: { text: title } }] },
@@ -32,6 +32,9 @@ test('a save with a fault is listed, one that passes reloads at the same moment,
   mkdirSync(dir);
   writeFileSync(path.join(dir, 'build.json'), JSON.stringify({ scenes: [{ index: 0, name: 'Lamp', file: 'lamp.json' }] }));
   writeFileSync(path.join(dir, 'lamp.json'), scene());
+  mkdirSync(path.join(dir, 'art'));
+  const picture = fill => `<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><circle cx="5" cy="5" r="5" fill="${fill}"/></svg>`;
+  writeFileSync(path.join(dir, 'art', 'lamp.svg'), picture('#fc0'));
   const server = await startServer({ binary: binaries.toysim, scenesDir: dir, extra: ['--watch'] });
   try {
     await open(page, server);
@@ -64,6 +67,14 @@ test('a save with a fault is listed, one that passes reloads at the same moment,
     await expect(page.locator('#author-note')).toContainText('with the 2 inputs since its load, to the same moment');
     await expect(faults).toBeHidden();
     expect(await page.evaluate(() => window.toysim.snapshots)).toBeGreaterThan(joined);
+
+    // A picture saved is fetched again; the scene reloads with it.
+    const art = page.locator('.obj[data-path="Canvas/Lamp"] img.art');
+    await expect(art).toHaveAttribute('src', '/scenes/art/lamp.svg');
+    writeFileSync(path.join(dir, 'art', '.lamp.svg.tmp'), picture('#0cf'));
+    renameSync(path.join(dir, 'art', '.lamp.svg.tmp'), path.join(dir, 'art', 'lamp.svg'));
+    await expect(art).toHaveAttribute('src', /^\/scenes\/art\/lamp\.svg\?v=\d+$/);
+    await expect.poll(() => art.evaluate(img => img.complete && img.naturalWidth)).toBe(10);
 
     // The button the click was on is gone: the replay stops there, and the page says so.
     save(dir, scene({ title: 'Lamp three', go: false }));
