@@ -75,7 +75,7 @@ std::vector<std::pair<std::string, std::string>> taken(app::StreamClient& c) {
 
 // A served session stepped frame by frame on this thread, and its watch: what the server
 // does, without a clock.
-class Watching : public ::testing::Test {
+class ServeWatching : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(dir.path("scenes/art"));
@@ -154,7 +154,7 @@ protected:
     std::vector<std::pair<std::string, std::string>> told;  // the old session's last messages
 };
 
-TEST_F(Watching, TheBuildListItsScenesAndTheirPicturesAreWatched) {
+TEST_F(ServeWatching, TheBuildListItsScenesAndTheirPicturesAreWatched) {
     EXPECT_EQ(watch->files(), (std::vector<std::string>{"build.json", "main.json", "art/dot.svg", "other.json"}));
     // Nothing outside the folder is opened: a build list that leads out is refused.
     dir.write("outside.json", kOther);
@@ -165,7 +165,7 @@ TEST_F(Watching, TheBuildListItsScenesAndTheirPicturesAreWatched) {
                                 "--watch opens none outside it");
 }
 
-TEST_F(Watching, ASaveWithAFaultIsShownAndTheSceneThatPlaysGoesOn) {
+TEST_F(ServeWatching, ASaveWithAFaultIsShownAndTheSceneThatPlaysGoesOn) {
     click_then_run("Go", 30);
     taken(*stream);
     const std::string before = current->hub().state_json();
@@ -212,7 +212,7 @@ TEST_F(Watching, ASaveWithAFaultIsShownAndTheSceneThatPlaysGoesOn) {
     EXPECT_EQ(joined[0].first, "snapshot");
 }
 
-TEST_F(Watching, ASaveThatPassesReloadsAndReplaysToWhatToysimPlayMakes) {
+TEST_F(ServeWatching, ASaveThatPassesReloadsAndReplaysToWhatToysimPlayMakes) {
     click_then_run("Go", 10);
     click_then_run("Extra", 40);
     click_then_run("Go", 70);
@@ -245,7 +245,7 @@ TEST_F(Watching, ASaveThatPassesReloadsAndReplaysToWhatToysimPlayMakes) {
     EXPECT_EQ(effects, played(original, at));
 }
 
-TEST_F(Watching, AnInputWhoseObjectIsGoneStopsTheReplayThere) {
+TEST_F(ServeWatching, AnInputWhoseObjectIsGoneStopsTheReplayThere) {
     click_then_run("Go", 10);
     click_then_run("Extra", 40);
     click_then_run("Go", 70);
@@ -274,13 +274,13 @@ TEST_F(Watching, AnInputWhoseObjectIsGoneStopsTheReplayThere) {
     EXPECT_DOUBLE_EQ(current->hub().time(), 10.0 / 60);
     EXPECT_EQ(effects, played(lines[0] + "\n", 10.0 / 60));
     EXPECT_EQ(input_lines(read(dir.path("session.2.play"))), std::vector<std::string>{lines[0]});
-    // The pages hear why with the new session's first faults message too.
+    // A page that joins the new session starts from its snapshot, with no faults to list.
     const auto first = taken(*stream);
-    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].first, "snapshot");
 }
 
-TEST_F(Watching, APictureTheSceneNamesReloadsItAndItsRemovalIsAFault) {
+TEST_F(ServeWatching, APictureTheSceneNamesReloadsItAndItsRemovalIsAFault) {
     click_then_run("", 5);
     auto playing = current;
     dir.write("scenes/art/dot.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'/>");
@@ -337,7 +337,7 @@ TEST_P(ServedWatching, ASaveReachesThePagesAsAReload) {
     EXPECT_NE(again.events()[0].data.find("\"changed\""), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(ByInotifyAndByPolling, ServedWatching, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(ServeByInotifyAndByPolling, ServedWatching, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Polling" : "Inotify"; });
 
 }  // namespace
