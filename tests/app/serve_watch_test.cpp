@@ -299,14 +299,20 @@ TEST_F(ServeWatching, APictureTheSceneNamesReloadsItAndItsRemovalIsAFault) {
 
 // The whole server, its files watched by inotify and by polling: a save reaches the pages
 // as a reload, and the page that joins again sees the changed scene.
-class ServedWatching : public Served, public ::testing::WithParamInterface<bool> {};
+class ServedWatching : public Served, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        if (session) session->stop();
+    }
+    // Written by the watch's thread until the session stops.
+    std::mutex log_m;
+    std::vector<std::string> log;
+};
 
 TEST_P(ServedWatching, ASaveReachesThePagesAsAReload) {
     app::ServeOptions o;
     o.watch = true;
     o.watch_poll = GetParam();
-    std::mutex log_m;
-    std::vector<std::string> log;
     o.log = [&](const std::string& line) {
         std::lock_guard lock(log_m);
         log.push_back(line);
