@@ -135,8 +135,8 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
     app::SessionScript script;
     if (!options.script.empty()) {
         std::string text;
-        if (!read_script(options.script, in, text)) {
-            err << script_label(options.script) << ": cannot read the file\n";
+        if (std::string why = read_script(options.script, in, text); !why.empty()) {
+            err << script_label(options.script) << ": " << why << '\n';
             return 1;
         }
         app::SessionScriptResult parsed = parse_session_script(text, script_label(options.script), *loaded.scene, &build.list);

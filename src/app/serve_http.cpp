@@ -30,6 +30,7 @@
 #include "app/serve.h"
 #include "app/serve_hub.h"
 #include "app/speech.h"
+#include "platform/file_read.h"
 #include "platform/json_value.h"
 
 namespace ts::app {
@@ -39,7 +40,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kStreamTick = std::chrono::seconds(2);  // idle streams get a tick this often
-constexpr std::uintmax_t kMaxStaticFile = 16u << 20;
+constexpr FileLimit kStaticFileLimit{"a file of the page", std::size_t{16} << 20};
 constexpr std::size_t kMaxPath = 1024;
 
 void json_error(httplib::Response& res, int status, const std::string& message) {
@@ -864,13 +865,10 @@ void ServeSession::Impl::serve_scene_picture(const httplib::Request& req, httpli
     const std::string root = scenes_root.string() + "/";
     if (ec || scenes_root.empty() || file.string().compare(0, root.size(), root) != 0) return json_error(res, 404, "not found");
     const std::string ext = file.extension().string();
-    if ((ext != ".svg" && ext != ".png") || !fs::is_regular_file(file, ec) || fs::file_size(file, ec) > kMaxStaticFile)
+    std::string body;
+    if ((ext != ".svg" && ext != ".png") || !read_regular_file(file.string(), kStaticFileLimit, body).empty())
         return json_error(res, 404, "not found");
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream body;
-    body << in.rdbuf();
-    if (!in) return json_error(res, 404, "not found");
-    res.set_content(std::move(body).str(), mime_for(file));
+    res.set_content(std::move(body), mime_for(file));
     res.set_header("Cache-Control", "no-cache");
     res.set_header("X-Content-Type-Options", "nosniff");
     // A picture opened on its own runs nothing.
@@ -890,12 +888,9 @@ void ServeSession::Impl::serve_static(const httplib::Request& req, httplib::Resp
     const std::string root = web_root.string() + "/";
     if (file.string().compare(0, root.size(), root) != 0) return json_error(res, 404, "not found");
     const char* mime = mime_for(file);
-    if (!mime || !fs::is_regular_file(file, ec) || fs::file_size(file, ec) > kMaxStaticFile) return json_error(res, 404, "not found");
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream body;
-    body << in.rdbuf();
-    if (!in) return json_error(res, 404, "not found");
-    res.set_content(std::move(body).str(), mime);
+    std::string body;
+    if (!mime || !read_regular_file(file.string(), kStaticFileLimit, body).empty()) return json_error(res, 404, "not found");
+    res.set_content(std::move(body), mime);
     res.set_header("Cache-Control", "no-cache");
     res.set_header("X-Content-Type-Options", "nosniff");
     if (std::string_view(mime).rfind("text/html", 0) == 0)

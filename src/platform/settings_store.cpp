@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/file_read.h"
+
 namespace ts {
 
 namespace {
@@ -29,19 +31,14 @@ struct Fd {
     int release() { return std::exchange(fd, -1); }
 };
 
-// The whole file, or false when it cannot be read (it does not exist, most often).
-bool read_file(const std::string& path, std::string& text) {
-    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (f.fd < 0) return false;
-    text.clear();
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(f.fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
+// What is at the settings path: nothing (a first launch), the file's text, or a thing
+// that is not to be read or written over (a device, a pipe, a file over the limit).
+enum class Found { Nothing, Text, Refused };
+Found read_settings(const std::string& path, std::string& text, std::string& why) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return Found::Nothing;
+    why = read_regular_file(path, kSettingsFileLimit, text);
+    return why.empty() ? Found::Text : Found::Refused;
 }
 
 bool write_all(int fd, const std::string& text) {
@@ -62,8 +59,10 @@ std::optional<std::string> SettingsStore::load() {
     values_.clear();
     changed_.clear();
     if (path_.empty()) return std::nullopt;
-    std::string text;
-    if (!read_file(path_, text)) return std::nullopt;  // first launch
+    std::string text, why;
+    const Found found = read_settings(path_, text, why);
+    if (found == Found::Nothing) return std::nullopt;  // first launch
+    if (found == Found::Refused) return "settings file " + path_ + ": " + why + "; using defaults, and changes are not saved";
     auto doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
         return "settings file " + path_ + " is corrupt; using defaults";
@@ -122,8 +121,13 @@ bool SettingsStore::save() {
     // What is there now, which another process may have written since this one loaded;
     // when it is missing or corrupt, this store's values are all there is.
     nlohmann::json doc;
-    std::string text;
-    bool merge = read_file(path_, text);
+    std::string text, why;
+    const Found found = read_settings(path_, text, why);
+    if (found == Found::Refused) {
+        last_error_ = "cannot write " + path_ + ": " + why;
+        return false;
+    }
+    bool merge = found == Found::Text;
     if (merge) {
         doc = nlohmann::json::parse(text, nullptr, false);
         merge = !doc.is_discarded() && doc.is_object();
