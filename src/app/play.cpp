@@ -199,6 +199,9 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
     }
     engine.trace().unsubscribe(sink);
     output.finish(title, engine.time());
+    // A change still waiting for another process's lock on the settings file is lost.
+    if (engine.settings().write_pending() && engine.settings().pending())
+        err << "toysim play: warning: " << options.settings << " stayed locked by another process; the latest settings changes are not written\n";
     out.flush();
     if (stats) {
         const auto done = std::chrono::steady_clock::now();

@@ -44,6 +44,7 @@ void Engine::record_settings_writes() {
     settings_->on_set = [this](std::string_view key, const std::string& value) {
         trace_.record(EffectKind::SettingsSet, "", ValueMap{{"key", std::string(key)}, {"value", value}});
     };
+    settings_->on_warning = [this](const std::string& warning) { log_->warn("", warning); };
 }
 
 // ---- frames ----------------------------------------------------------------------
@@ -130,6 +131,8 @@ void Engine::post_after(double delay, std::function<void()> fn) {
 
 void Engine::end_of_frame() {
     run_due_destroys();
+    // Settings changes that waited for another process's lock on the file.
+    if (settings_->pending() && !settings_->write_pending()) log_->warn("", "settings not saved: " + settings_->last_error());
     // A pending scene load. A destroy that the new scene's creation hooks ask for (a
     // duplicate manager removing itself) is done now, before any of its start hooks.
     if (auto name = scene_manager_.take_pending()) {

@@ -9,9 +9,10 @@
 //   3. per-frame behaviour of active components that asked for it;
 //   4. timed sequences that are due;
 //   5. delayed calls that are due, then engine tasks (service notifications);
-//   6. end of frame: deferred destroys, then a pending scene load (the new scene's
-//      creation hooks run here, its start hooks in the next frame), then the destroys
-//      that those creation hooks asked for.
+//   6. end of frame: deferred destroys, settings changes that waited for the file's
+//      lock (never waited on), then a pending scene load (the new scene's creation
+//      hooks run here, its start hooks in the next frame), then the destroys that those
+//      creation hooks asked for.
 // Everything runs on the thread that calls step(). Nothing is shared between engines:
 // each has its own handle table and its own state of component classes (statics()), so
 // engines on different threads never meet.

@@ -41,6 +41,28 @@ Found read_settings(const std::string& path, std::string& text, std::string& why
     return why.empty() ? Found::Text : Found::Refused;
 }
 
+enum class Lock { Taken, Busy, Failed };
+// Locks the file at `path` (made when missing) without waiting. The holder before may
+// have removed the file after this one opened it: a lock on a file no longer at the path
+// guards nothing, so the path is checked to be the file locked, and opened again if not.
+Lock take_lock(const std::string& path, int& out) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Fd f(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        if (f.fd < 0) return Lock::Failed;
+        struct stat held{}, now{};
+        if (::fstat(f.fd, &held) != 0 || !S_ISREG(held.st_mode)) return Lock::Failed;
+        int rc;
+        while ((rc = ::flock(f.fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) return errno == EWOULDBLOCK ? Lock::Busy : Lock::Failed;
+        if (::stat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+            out = f.release();
+            return Lock::Taken;
+        }
+    }
+    return Lock::Busy;
+}
+
 bool write_all(int fd, const std::string& text) {
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -110,13 +132,29 @@ bool SettingsStore::save() {
         last_error_ = what + ": " + std::strerror(errno);
         return false;
     };
-    // Held until this save is on disk: another process's read-merge-write waits for it.
+    // Held until this save is on disk, so that another process's read-merge-write never
+    // runs at the same time; never waited for: while another holds it the change waits
+    // for a later write (write_pending), and the engine goes on.
     const std::string lock_path = path_ + ".lock";
-    Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     const std::string cannot_lock = "cannot write " + path_ + " (its lock file " + lock_path + ")";
-    if (lock.fd < 0) return fail(cannot_lock);
-    while (::flock(lock.fd, LOCK_EX) != 0)
-        if (errno != EINTR) return fail(cannot_lock);
+    Fd lock(-1);
+    switch (take_lock(lock_path, lock.fd)) {
+        case Lock::Taken: break;
+        case Lock::Busy:
+            pending_ = true;
+            if (!told_busy_ && on_warning)
+                on_warning("settings file " + path_ + " is being written by another process (its lock file " + lock_path +
+                           " is held); the change is written once it is free");
+            told_busy_ = true;
+            return true;
+        case Lock::Failed: return fail(cannot_lock);
+    }
+    // The lock file goes with the write, removed while it is held: it litters no folder,
+    // and whoever locked the removed file sees that it is gone (take_lock) and tries again.
+    struct Unlink {
+        const std::string& path;
+        ~Unlink() { ::unlink(path.c_str()); }
+    } unlink_lock{lock_path};
 
     // What is there now, which another process may have written since this one loaded;
     // when it is missing or corrupt, this store's values are all there is.
@@ -181,7 +219,19 @@ bool SettingsStore::save() {
     if (dir.fd < 0 || (::fsync(dir.fd) != 0 && errno != EINVAL)) return fail("cannot sync the folder of " + path_);
     changed_.clear();
     last_error_.clear();
+    pending_ = told_busy_ = false;
     return true;
+}
+
+bool SettingsStore::write_pending() {
+    if (!pending_) return true;
+    pending_ = false;
+    return save();
+}
+
+SettingsStore::~SettingsStore() {
+    // One last try for a change that waited on the lock; none is waited for here either.
+    if (pending_) (void)save();
 }
 
 }  // namespace ts
