@@ -20,10 +20,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -1077,10 +1075,9 @@ void ServeSession::Impl::speech_clip(const httplib::Request& req, httplib::Respo
     if (!line) return json_error(res, 404, "no spoken line with that key in the scenes served");
     SpeechCache::Result r = speech->render(line->text, line->voice);
     if (!r.file) return json_error(res, 503, "the line cannot be spoken: " + r.error);
-    std::ifstream in(*r.file, std::ios::binary);
-    std::ostringstream body;
-    body << in.rdbuf();
-    res.set_content(std::move(body).str(), "audio/wav");
+    std::string body;
+    if (std::string why = SpeechCache::read(*r.file, body); !why.empty()) return json_error(res, 503, "the line cannot be spoken: " + why);
+    res.set_content(std::move(body), "audio/wav");
     res.set_header("Cache-Control", "max-age=86400");
 }
 

@@ -369,6 +369,26 @@ TEST_F(Speech, SpokenLinesAreRenderedOnceWithTheTextNeverReadAsAnOption) {
     EXPECT_EQ(fs::status(dir.path("speech")).permissions(), fs::perms(0755));
 }
 
+// Another local user made the cache folder first, open to all, and planted a line's file
+// as a link to a file only this user may read: the folder is refused, the file never sent.
+TEST_F(Speech, AFolderOthersCanWriteIsRefusedAndALinkPlantedThereIsNeverServed) {
+    app::ServeOptions o;
+    o.speech_program = stub();
+    fs::create_directories(dir.path("speech"));
+    fs::permissions(dir.path("speech"), fs::perms::all, fs::perm_options::replace);
+    const std::string secret = dir.write("secret", "SECRET " + std::string(100, 's'));
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    serve({{"main.json", kScene}, {"build.json", kBuild}}, o);
+    const std::string url = parse_json(client().Get("/api/scene")->body)->find("assets")->find("clips")->as_list().at(1).find("url")->as_string();
+    fs::create_symlink(secret, dir.path("speech") + "/" + url.substr(12));
+    auto r = client().Get(url);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body.find("SECRET"), std::string::npos) << "the planted link was followed";
+    EXPECT_EQ(r->status, 503);
+    EXPECT_NE(r->body.find("can be written by other users"), std::string::npos) << r->body;
+    EXPECT_FALSE(fs::exists(dir.path("calls.txt"))) << "nothing is rendered into that folder";
+}
+
 TEST_F(Speech, WithoutTheSpeechProgramAClipIsAnErrorNotACrash) {
     app::ServeOptions o;
     o.speech_program = dir.path("no-such-program");
