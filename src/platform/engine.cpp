@@ -437,7 +437,24 @@ bool Engine::invoke(Component& c, const OperationInfo& op, const Value& arg) {
         log_->error(c.object().path(), std::string(c.type_name()) + "." + op.name + " " + bad);
         return false;
     }
-    return guard(&c, op.name, [&] { op.call(c, arg); });
+    return call_nested(c, op.name, [&] { op.call(c, arg); });
+}
+
+bool Engine::enter_call(const Component& c, std::string_view operation) {
+    if (calls_unwinding_) return false;
+    if (call_depth_ >= kMaxCallDepth) {
+        calls_unwinding_ = true;
+        log_->error(c.object().path(), std::string(c.type_name()) + "." + std::string(operation) + " on " + c.object().path() +
+                                           " is not run: calls nest more than " + std::to_string(kMaxCallDepth) +
+                                           " deep (event lists that call each other in a cycle?); the calls that led to it end");
+        return false;
+    }
+    ++call_depth_;
+    return true;
+}
+
+void Engine::leave_call() {
+    if (--call_depth_ == 0) calls_unwinding_ = false;
 }
 
 bool Engine::invoke(Component& c, std::string_view operation, const Value& arg) {

@@ -12,6 +12,7 @@
 
 #include "platform/animation_player.h"
 #include "platform/button.h"
+#include "platform/call_cycles.h"
 #include "platform/engine.h"
 #include "platform/file_read.h"
 #include "platform/image.h"
@@ -145,6 +146,7 @@ public:
             load_children(std::get<ValueList>(objects->v), keep(root.member("objects")), nullptr, kPageWidth, kPageHeight);
         }
         if (!stop()) assign_fields();
+        if (!failed_ && options_.warnings) warn_call_cycles();
         return finish();
     }
 
@@ -598,6 +600,21 @@ private:
             }
         }
         error(at, std::move(what));
+    }
+
+    void warn_call_cycles() {
+        const std::vector<CallCycle> cycles = find_call_cycles(*scene_);
+        if (cycles.empty()) return;
+        std::unordered_map<const Component*, const JsonPath*> at;
+        for (const auto& p : pending_) at.emplace(p.component, p.at);
+        for (const CallCycle& c : cycles) {
+            std::string round;
+            for (const auto& call : c.calls) round += (round.empty() ? "" : " -> ") + call;
+            const auto where = at.find(c.first);
+            warning(where != at.end() ? where->second->str() : "$",
+                    "event-list calls run in a cycle: " + round + " (unless a value ends it, it stops at " +
+                        std::to_string(Engine::kMaxCallDepth) + " nested calls with an error)");
+        }
     }
 
     void warn_empty(const PendingComponent& p) {
