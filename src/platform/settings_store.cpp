@@ -180,7 +180,9 @@ bool SettingsStore::save() {
     } else {
         for (const auto& [k, v] : values_) put(k, v);
     }
-    text = doc.dump(2) + "\n";
+    // A text that is not UTF-8 is written with U+FFFD in its place, never thrown about:
+    // a write also runs at the end of a frame and when the store closes.
+    text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
     // A temporary file of this save's own, created here: O_EXCL never opens a file (or
     // follows a link) that is already there.
