@@ -41,7 +41,10 @@ grep -q 'scene.load' play.txt || fail "play printed no timeline"
 # Without /proc (a mount namespace that unmounted it; only root can make one here),
 # toysim finds its server from the path it was started by, and one started by name from
 # PATH refuses: never a toysim-serve planted in the working folder.
-if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+# A sanitizer build is left out: its runtime needs /proc itself.
+if readelf -d "$toysim" | grep -q 'NEEDED.*lib[at]san'; then
+  echo "install test: the run without /proc is skipped (a sanitizer build)"
+elif [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
   planted=$root/planted
   mkdir -p "$planted"
   printf '#!/bin/sh
