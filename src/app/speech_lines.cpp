@@ -5,6 +5,7 @@
 //
 //   toysim_web_speech BUILD_LIST OUT_DIR [CACHE_DIR]
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
@@ -57,9 +58,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         const fs::path to = fs::path(argv[2]) / (ts::app::SpeechCache::key(text, voice) + ".wav");
-        fs::copy_file(*r.file, to, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            std::cerr << "toysim_web_speech: cannot write " << to.string() << ": " << ec.message() << '\n';
+        std::string bytes;
+        if (std::string why = ts::app::SpeechCache::read(*r.file, bytes); !why.empty()) {
+            std::cerr << "toysim_web_speech: " << why << '\n';
+            return 1;
+        }
+        std::ofstream out(to, std::ios::binary | std::ios::trunc);
+        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+            std::cerr << "toysim_web_speech: cannot write " << to.string() << '\n';
             return 1;
         }
     }
