@@ -74,12 +74,7 @@ class App {
     this.phone.style.height = `${1920 * s}px`;
     this.stage.style.transform = `scale(${s})`;
     this.scale = s;
-    // Text stays at least 12 CSS px however small the stage is drawn.
-    const least = 12 / s;
-    if (Math.abs(least - this.view.minFont) > 0.01) {
-      this.view.minFont = least;
-      if (this.model) for (const p of this.view.nodes.keys()) { this.view.renderImage(p); this.view.renderText(p); }
-    }
+    this.view.setScale(s);
   }
 
   connect() {
@@ -182,13 +177,11 @@ class App {
     this.model = new Model(scene, state);
     this.audio.prepare(this.model.clips.values(), { speech: !!this.local });
     this.seq = state.seq;
-    this.view.build(this.model);
-    this.panel.scene(scene?.name);
     const now = this.now();
+    this.view.build(this.model, now);
+    this.panel.scene(scene?.name);
     for (const [path, st] of this.model.objects) {
-      if (st.anim) this.view.playMotion(path, now - st.anim.since);
       if (st.sound?.playing) this.startSound(path, now - st.sound.since);
-      if (st.particles?.playing) this.view.startParticles(path);
     }
     this.renderAd();
     this.quitScreen(this.model.quit);
@@ -241,26 +234,12 @@ class App {
       return;
     }
     this.seq = d.seq;
-    const m = this.model, v = this.view;
+    const m = this.model;
     m.apply(d);
-    for (const p of d.gone || []) { this.audio.stopUnder(p); v.remove(p); }
+    this.view.apply(d);
+    for (const p of d.gone || []) this.audio.stopUnder(p);
     for (const path in d.objects) {
-      const o = d.objects[path];
-      if (o.created) {
-        v.ensure(path);
-        v.renderAll(path);
-      } else {
-        if ('shown' in o) v.renderShown(path);
-        if ('sprite' in o || 'color' in o || 'catches' in o) { v.ensure(path); v.renderImage(path); }
-        if ('text' in o) { v.ensure(path); v.renderText(path); }
-        if ('enabled' in o || 'interactable' in o) v.renderButton(path);
-        if ('slider' in o) v.renderSlider(path);
-        if ('order' in o) v.renderOrder(path);
-        if ('lightning' in o) v.renderLightning(path);
-        if ('scale' in o) { const n = v.nodes.get(path); if (n) v.applyTransform(n); }
-      }
-      if (o.anim) v.playMotion(path, 0);
-      const s = o.sound;
+      const s = d.objects[path].sound;
       if (s?.playing === true) this.startSound(path, 0);
       else if (s?.playing === false) this.audio.stop(path);
       else if (s && ('volume' in s || 'pitch' in s)) {
@@ -268,11 +247,7 @@ class App {
         this.audio.setVolume(path, now.volume);
         this.audio.setPitch(path, now.pitch);
       }
-      if (o.particles && 'playing' in o.particles) {
-        if (o.particles.playing) v.startParticles(path); else v.stopParticles(path);
-      }
     }
-    if ('bloom' in d) v.renderBloom();
     if ('ad' in d) this.renderAd();
     if (d.quit) this.quitScreen(true);
   }
