@@ -124,6 +124,11 @@ node -e '
   fs.writeFileSync(to, text);
 ' web/sw.js "$tmp/sw.js" "$version" $files
 
+# Any web server reads the site, whoever it runs as: the modes are set here, not left to
+# the umask or to the tools that wrote the files (the speech cache's copies are private).
+find "$tmp" -type d -exec chmod 0755 {} +
+find "$tmp" -type f -exec chmod 0644 {} +
+
 rm -rf "$out"
 mv "$tmp" "$out"
 echo "build/web: version $version; serve it with any static server, e.g. node scripts/serve-site.mjs build/web 8000"

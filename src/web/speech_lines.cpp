@@ -58,6 +58,9 @@ int main(int argc, char** argv) {
         }
         const fs::path to = fs::path(argv[2]) / (ts::app::SpeechCache::key(text, voice) + ".wav");
         fs::copy_file(*r.file, to, fs::copy_options::overwrite_existing, ec);
+        // The cache is private; the site's copy is read by whatever user the web server is.
+        if (!ec) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                                 fs::perm_options::replace, ec);
         if (ec) {
             std::cerr << "toysim_web_speech: cannot write " << to.string() << ": " << ec.message() << '\n';
             return 1;
