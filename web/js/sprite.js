@@ -183,7 +183,7 @@ export class Sprites {
       // The stand-in shows until the picture is there, and again if it cannot be had.
       img.onload = () => { if (n.art === img) n.shape.classList.add('pictured'); };
       img.onerror = () => { if (n.art === img) n.shape.classList.remove('pictured'); };
-      n.face.insertBefore(img, n.shape);
+      n.face.insertBefore(img, n.flash || n.shape);
     }
     n.shape.classList.toggle('pictured', n.art.complete && n.art.naturalWidth > 0);
     n.art.style.filter = tintFilter(tint);

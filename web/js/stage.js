@@ -50,14 +50,15 @@ export class Node {
   }
 
   // The parts made when first needed, each in its place: the label in the shape, the
-  // flash over the face, then the text and the effects above it (a slider's track last).
+  // flash over the picture, then the text and the effects above it (a slider's track last).
   labelOf() {
     if (!this.label) { this.label = document.createElement('span'); this.label.className = 'label'; this.shape.append(this.label); }
     return this.label;
   }
 
   flashOf() {
-    if (!this.flash) { this.flash = document.createElement('div'); this.flash.className = 'tint-flash'; this.face.append(this.flash); }
+    // Under the label, over the picture.
+    if (!this.flash) { this.flash = document.createElement('div'); this.flash.className = 'tint-flash'; this.face.insertBefore(this.flash, this.shape); }
     return this.flash;
   }
 

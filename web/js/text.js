@@ -53,13 +53,6 @@ function shrinkAllToFit(items, least, step = 0) {
   if (next.length) afterNextFrame(() => shrinkAllToFit(next.filter(i => i.el.isConnected), least, step + 1));
 }
 
-// WCAG relative luminance of an sRGB colour (0..1 channels), and the contrast of two.
-export function luminance(c) {
-  const lin = v => { v = Math.min(1, Math.max(0, v ?? 1)); return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
-  return 0.2126 * lin(c[0]) + 0.7152 * lin(c[1]) + 0.0722 * lin(c[2]);
-}
-export const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
-
 export class Texts {
   constructor() {
     this.least = 12;  // stage units for 12 CSS px, set when the stage is scaled
@@ -96,15 +89,15 @@ export class Texts {
     this.fitter.observe(box);
   }
 
-  // A sprite's label over its face, on a fill of colour `color`: white on a light fill is
-  // unreadable, so such a label is drawn dark (contrast >= 4.5:1).
-  renderLabel(n, label, color) {
+  // A sprite's label over its face, on its plate (the style sheet's); in a diamond it
+  // keeps to the diamond's inscribed box.
+  renderLabel(n, label, shape) {
     if (!label && !n.label) return;
     const el = n.labelOf();
     el.textContent = label;
-    el.classList.toggle('on-light', contrast(luminance(color), 1) < 4.5);
+    const k = shape === 'diamond' ? 0.55 : 0.9;
     const { w, h } = n.layout, m = Math.min(w, h);
-    el.style.fontSize = `${fitFont(label, w, h, Math.min(m * 0.32, 72), this.least)}px`;
+    el.style.fontSize = `${fitFont(label, w * k, h * k, Math.min(m * 0.3, 72), this.least)}px`;
     if (label) this.fitLater(el, n.shape);
   }
 

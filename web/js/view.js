@@ -138,9 +138,9 @@ export class View {
 
   renderImage(path) {
     this.withNode(path, (n, st) => {
-      const color = this.sprites.render(n, st, this.model.sprites);
-      if (!color) return;
-      this.texts.renderLabel(n, (st.sprite && this.model.sprites.get(st.sprite)?.label) || '', color);
+      if (!this.sprites.render(n, st, this.model.sprites)) return;
+      const sprite = st.sprite ? this.model.sprites.get(st.sprite) : null;
+      this.texts.renderLabel(n, sprite?.label || '', sprite?.shape);
     });
   }
 
