@@ -613,17 +613,20 @@ def hub():
     sub = Pic(1, 1)
     monster(p, 62, 100, '#7ad14a', 0.42, 1)
     save('KillCountPanel', p)
-    # The monsters: three of them on a strip of ground, where the explosions land.
+    # The monsters' strip of ground, where the explosions land; the three monsters stand on
+    # it, each a picture of its own (Worm1 to Worm3, 220 x 230 at x 70, 390, 710), so that
+    # each can take a hit or be blown away and come back.
     p = Pic(1000, 250)
     p.add(rect(0, 0, 1000, 250, 24, fill=p.lin([(0, '#1b1330'), (0.7, '#2a1d3c'), (1, '#3a2a22')])))
     p.add(path('M0 210 C150 196 300 222 500 206 C700 192 850 220 1000 204 L1000 250 L0 250 Z', fill='#4a3426'))
     for x in (60, 300, 640, 900):
         p.add(poly(star_points(x, 40 + (x % 50), 5, 2, 4), fill='#ffffff', opacity=0.5))
-    monster(p, 180, 222, '#7ad14a', 1.0, 0)
-    monster(p, 500, 222, '#c44ad1', 1.05, 1)
-    monster(p, 820, 222, '#e0a321', 0.95, 2)
     p.add(rect(2, 2, 996, 246, 24, fill='none', stroke='#5a4a6a', stroke_width=4))
     save('WormPanel', p)
+    for i, (hue, size) in enumerate((('#7ad14a', 1.0), ('#c44ad1', 1.05), ('#e0a321', 0.95))):
+        p = Pic(220, 230)
+        monster(p, 110, 212, hue, size, i)
+        save(f'Worm{i + 1}', p)
     # The background: deep blue with a soft light where the gadget is.
     p = Pic(1080, 1920)
     p.add(rect(0, 0, 1080, 1920, 0, fill=p.lin([(0, '#0b0e19'), (0.5, '#10162a'), (1, '#07080e')])))

@@ -4,11 +4,14 @@
 import { css } from './sprite.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
+// A lightning effect strikes for this long when it is drawn anew, its colours are set or
+// its object plays a state, then rests (its bolts and its glow's face go) until called again.
+const STRIKE_MS = 2000;
 
 export class Effects {
-  // drawn(n): whether the node is drawn (the stage tree knows).
-  constructor(drawn) {
-    this.drawn = drawn;
+  constructor(tree) {
+    this.tree = tree;
+    this.drawn = n => tree.drawn(n);
     this.model = null;          // the scene's state (model.js)
     this.emitters = new Map();  // node -> interval id
     this.bursts = new Set();    // the bursts' animations under way
@@ -68,9 +71,36 @@ export class Effects {
     };
     burst();
     n.el.dataset.particles = 'on';
-    // An emitter that does not loop bursts once per play.
-    if (n.components.ParticleEmitter?.loop === false) return;
+    // An emitter that does not loop bursts once per play: an explosion.
+    if (n.components.ParticleEmitter?.loop === false) { this.blowAway(n); return; }
     this.emitters.set(n, setInterval(burst, 400));
+  }
+
+  // An explosion blows away the creature it bursts on, and a new one comes in its place:
+  // the smallest drawn image with animation states, among what the emitter's parent
+  // holds, whose box holds the burst's centre. Only its face moves, so its own states'
+  // motions (a hit) go on as they are.
+  blowAway(emitter) {
+    if (!this.drawn(emitter)) return;
+    const at = this.tree.origin(emitter);
+    const cx = at.x + emitter.layout.w / 2, cy = at.y + emitter.layout.h / 2;
+    const parent = emitter.path.slice(0, emitter.path.lastIndexOf('/'));
+    let target = null;
+    for (const n of this.tree.under(parent)) {
+      if (n === emitter || !n.types.has('Image') || !n.types.has('AnimationPlayer') || !this.drawn(n)) continue;
+      const o = this.tree.origin(n), { w, h } = n.layout;
+      if (cx < o.x || cx > o.x + w || cy < o.y || cy > o.y + h) continue;
+      if (!target || w * h < target.layout.w * target.layout.h) target = n;
+    }
+    if (!target) return;
+    const a = target.face.animate([
+      { transform: 'none', opacity: 1 },
+      { transform: 'translate(0px, -320px) rotate(220deg) scale(0.3)', opacity: 0, offset: 0.35 },
+      { transform: 'translate(0px, -120px) scale(0.6)', opacity: 0, offset: 0.6 },
+      { transform: 'none', opacity: 1 },
+    ], { duration: 1600, easing: 'ease-out' });
+    this.bursts.add(a);
+    a.onfinish = a.oncancel = () => this.bursts.delete(a);
   }
 
   stopParticles(n) {
@@ -82,13 +112,36 @@ export class Effects {
 
   // ---- lightning -------------------------------------------------------------------
 
-  renderLightning(n, st) {
-    if (n.types.has('LightningEffect') || st.lightning) this.bolts.add(n);
+  // `called`: the scene set its colours just now.
+  renderLightning(n, st, called = false) {
+    if (!n.types.has('LightningEffect') && !st.lightning) return;
+    this.bolts.add(n);
+    if (called) this.strike(n);
+  }
+
+  // Strikes again if the node is a lightning effect (its object played a state).
+  strikeAgain(n) { if (this.bolts.has(n)) this.strike(n); }
+
+  strike(n) {
+    n.strikeUntil = performance.now() + STRIKE_MS;
+    n.face.classList.remove('at-rest');
+  }
+
+  rest(n) {
+    n.boltSvg?.remove();
+    n.boltSvg = null;
+    n.boltLines = null;
   }
 
   drawBolts() {
+    const now = performance.now();
     for (const n of this.bolts) {
-      if (!this.drawn(n)) { n.boltSvg?.remove(); n.boltSvg = null; n.boltLines = null; continue; }
+      if (!this.drawn(n)) { this.rest(n); n.struck = false; continue; }
+      if (!n.struck) { n.struck = true; this.strike(n); }
+      if (now > n.strikeUntil) {
+        if (n.boltSvg || !n.face.classList.contains('at-rest')) { this.rest(n); n.face.classList.add('at-rest'); }
+        continue;
+      }
       const st = this.model?.get(n.path)?.lightning || {};
       const c = n.components.LightningEffect || {};
       const main = css(st.main || c.mainColor), glow = css(st.glow || c.glowColor);

@@ -37,10 +37,12 @@ export class Node {
     this.anim = null;
     this.flashAnim = null;
     this.motionSince = 0;
-    // Lightning (effects.js): the bolts' drawing and until when they strike.
+    // Lightning (effects.js): the bolts' drawing, until when they strike, and whether the
+    // effect was drawn at the last strike's check (drawn anew, it strikes).
     this.boltSvg = null;
     this.boltLines = null;
     this.strikeUntil = 0;
+    this.struck = false;
   }
 
   setLayout(l) {
@@ -147,6 +149,18 @@ export class Stage {
     n.motion.append(track);
     n.slider = { fill, handle };
     n.el.style.setProperty('--knob', `${Math.max(16, Math.min(72, n.layout.h * 0.9))}px`);
+  }
+
+  // Where the node's box starts in stage units, from the layouts of it and what it is in
+  // (rotations and scales aside).
+  origin(n) {
+    let x = 0, y = 0;
+    for (let p = n.path; p; p = p.slice(0, Math.max(0, p.lastIndexOf('/')))) {
+      const m = this.nodes.get(p);
+      if (m) { x += m.layout.x; y += m.layout.y; }
+      if (p.lastIndexOf('/') < 0) break;
+    }
+    return { x, y };
   }
 
   // Whether the object's element is drawn: neither it nor an element it is in is hidden.

@@ -97,7 +97,11 @@ export class Texts {
     el.textContent = label;
     const k = shape === 'diamond' ? 0.55 : 0.9;
     const { w, h } = n.layout, m = Math.min(w, h);
-    el.style.fontSize = `${fitFont(label, w * k, h * k, Math.min(m * 0.3, 72), this.least)}px`;
+    const size = fitFont(label, w * k, h * k, Math.min(m * 0.3, 72), this.least);
+    el.style.fontSize = `${size}px`;
+    // A diamond's label wraps within its inscribed box, or as narrow as its longest word.
+    const widest = Math.max(0, ...label.split(/\s+/).map(x => [...x].length));
+    el.style.maxWidth = shape === 'diamond' ? `${Math.max(w * 0.62, widest * size * 0.7)}px` : '';
     if (label) this.fitLater(el, n.shape);
   }
 

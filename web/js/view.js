@@ -17,9 +17,8 @@ export class View {
     this.tree = new Stage(stage);
     this.sprites = new Sprites({ rasterPictures });
     this.texts = new Texts();
-    const drawn = n => this.tree.drawn(n);
-    this.motions = new Motions(drawn);
-    this.effects = new Effects(drawn);
+    this.motions = new Motions(n => this.tree.drawn(n));
+    this.effects = new Effects(this.tree);
   }
 
   // What the browser tests look at: path -> node, the nodes whose motion is under way.
@@ -84,10 +83,10 @@ export class View {
         if ('enabled' in o || 'interactable' in o) this.withNode(path, (n, st) => this.tree.renderButton(n, st));
         if ('slider' in o) this.withNode(path, (n, st) => this.tree.renderSlider(n, st));
         if ('order' in o) this.withNode(path, (n, st) => this.tree.renderOrder(n, st));
-        if ('lightning' in o) this.withNode(path, (n, st) => this.effects.renderLightning(n, st));
+        if ('lightning' in o) this.withNode(path, (n, st) => this.effects.renderLightning(n, st, true));
         if ('scale' in o) this.withNode(path, (n, st) => this.tree.applyTransform(n, st));
       }
-      if (o.anim) this.playMotion(path, 0);
+      if (o.anim) { this.playMotion(path, 0); this.withNode(path, n => this.effects.strikeAgain(n)); }
       if (o.particles && 'playing' in o.particles) {
         if (o.particles.playing) this.startParticles(path); else this.stopParticles(path);
       }
