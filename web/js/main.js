@@ -6,7 +6,7 @@ import { AudioLayer } from './audio.js';
 import { config } from './config.js';
 import { LocalEngine } from './local.js';
 import { Model } from './model.js';
-import { Panel } from './panel.js';
+import { Panel, PHONE } from './panel.js';
 import { Touch } from './touch.js';
 import { View, afterNextFrame } from './view.js';
 
@@ -66,7 +66,7 @@ class App {
   layout() {
     const area = document.getElementById('phone-area');
     const np = document.getElementById('now-playing');
-    const narrow = window.matchMedia('(max-width: 820px)').matches;
+    const narrow = window.matchMedia(PHONE).matches;
     const w = area.clientWidth - (narrow ? 0 : 24);
     const h = area.clientHeight - (narrow ? 0 : 24 + np.offsetHeight + 8);
     const s = Math.max(0.05, Math.min(w / 1080, h / 1920));

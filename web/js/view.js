@@ -96,6 +96,7 @@ export class View {
 
   // Text stays at least 12 CSS px however small the stage is drawn at `scale`.
   setScale(scale) {
+    this.tree.el.style.setProperty('--touch', `${44 / scale}px`);
     const least = 12 / scale;
     if (Math.abs(least - this.texts.least) <= 0.01) return;
     this.texts.least = least;
