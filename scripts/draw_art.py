@@ -1033,6 +1033,24 @@ def combining():
         save(name, p)
 
 
+def menu():
+    # The menu's three choices, each its gadget's mark large on a tile of its colour, with
+    # room at the foot for its name and a few words.
+    for name, c, icon in (('TorvaneButton', '#d8262e', icon_beetle), ('NettrakButton', '#8a3cc8', icon_scorpion),
+                          ('VespralButton', '#e0a800', icon_bee)):
+        p = Pic(320, 520)
+        p.add(rect(4, 10, 312, 506, 40, fill=INK, opacity=0.55))
+        p.add(rect(4, 4, 312, 506, 40, fill=dark(c, 0.5), stroke=INK, stroke_width=5))
+        p.add(rect(16, 16, 288, 480, 32, fill=p.lin([(0, light(c, 0.25)), (0.5, c), (1, dark(c, 0.25))])))
+        p.add(rect(28, 24, 264, 34, 17, fill='#ffffff', opacity=0.18))
+        p.add(circle(160, 180, 122, fill=dark(c, 0.55), stroke=INK, stroke_width=4))
+        p.add(circle(160, 180, 110, fill='none', stroke='#ffffff', stroke_width=3, opacity=0.3))
+        p.add(icon(160, 186, 170, light(c, 0.7)))
+        save(name, p)
+    for name, c, icon in (('WidgetsButton', '#2d6b5c', icon_star), ('DemoButton', '#2f4fa8', icon_waves)):
+        key(name, 360, 130, c, icon)
+
+
 def main():
     torvane_extras()
     led('LED', '#33ff66')
@@ -1043,6 +1061,7 @@ def main():
     nettrak()
     vespral()
     combining()
+    menu()
     print(f'{len(MADE)} pictures in {os.path.normpath(OUT)}')
 
 

@@ -248,7 +248,7 @@ class App {
         this.audio.setPitch(path, now.pitch);
       }
     }
-    if ('ad' in d) this.renderAd();
+    if ('ad' in d) { this.renderAd(); this.nowPlaying(); }
     if (d.quit) this.quitScreen(true);
   }
 
@@ -323,8 +323,10 @@ class App {
     // Written only when it changed: each write lays the page out again.
     const np = document.querySelector('#now-playing .np-list');
     if (np.textContent !== text) np.textContent = text;
+    // One thing at a time: not over the advertisement, whose close turns the sound on too.
     const hint = document.getElementById('sound-hint');
-    if (hint.hidden !== !this.audio.suspended) hint.hidden = !this.audio.suspended;
+    const off = !this.audio.suspended || !!this.model?.ad;
+    if (hint.hidden !== off) hint.hidden = off;
   }
 
   tick() {

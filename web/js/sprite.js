@@ -79,7 +79,7 @@ export class Sprites {
     const color = multiply(sprite ? sprite.color : [1, 1, 1, 1], st.color);
     const fill = css(color);
     const w = n.layout.w, h = n.layout.h, m = Math.min(w, h);
-    n.shape.className = `shape shape-${shape}${h >= w * 0.75 ? ' squarish' : ''}`;
+    n.shape.className = `shape shape-${shape}${sprite?.image && h >= w * 0.75 ? ' squarish' : ''}`;
     n.face.dataset.sprite = st.sprite || '';
     n.face.dataset.shape = shape;
     n.face.style.setProperty('--glow', css([color[0], color[1], color[2], 1]));

@@ -90,14 +90,14 @@ export class Texts {
   }
 
   // A sprite's label over its face, on its plate (the style sheet's); in a diamond it
-  // keeps to the diamond's inscribed box.
-  renderLabel(n, label, shape) {
+  // keeps to the diamond's inscribed box, under a squarish picture (`foot`) to its foot.
+  renderLabel(n, label, shape, foot) {
     if (!label && !n.label) return;
     const el = n.labelOf();
     el.textContent = label;
     const k = shape === 'diamond' ? 0.55 : 0.9;
     const { w, h } = n.layout, m = Math.min(w, h);
-    const size = fitFont(label, w * k, h * k, Math.min(m * 0.3, 72), this.least);
+    const size = fitFont(label, w * k, h * (foot ? 0.3 : k), Math.min(m * 0.3, 72), this.least);
     el.style.fontSize = `${size}px`;
     // A diamond's label wraps within its inscribed box, or as narrow as its longest word.
     const widest = Math.max(0, ...label.split(/\s+/).map(x => [...x].length));

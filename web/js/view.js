@@ -140,7 +140,7 @@ export class View {
     this.withNode(path, (n, st) => {
       if (!this.sprites.render(n, st, this.model.sprites)) return;
       const sprite = st.sprite ? this.model.sprites.get(st.sprite) : null;
-      this.texts.renderLabel(n, sprite?.label || '', sprite?.shape);
+      this.texts.renderLabel(n, sprite?.label || '', sprite?.shape, n.shape.classList.contains('squarish'));
     });
   }
 
