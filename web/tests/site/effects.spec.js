@@ -31,10 +31,10 @@ const roads = [
     [4.4, `${T}TorvaneHorn`], [5.6, `${T}TorvaneHorn`], [7, `${T}TorvaneOne`], [7.6, `${T}TorvaneTwo`],
     [8.2, `${T}TorvaneThree`], [9, `${T}TorvaneHorn`], [10.4, `${T}TorvaneHorn`],
     // The kick's flames and lightning burn for their moment...
-    [11, null, s => {
+    [10.6, null, s => {
       expect(s.bolts.length, 'the kick strikes lightning').toBeGreaterThan(0);
       expect(s.objects[`${T}CastOffLightingHeader/TorvanePelgrinKickLight1`]?.opacity).toBeGreaterThan(0.2);
-    }],
+    }, { kind: 'anim', target: `${T}CastOffLightingHeader/TorvanePelgrinKickLight1` }],
     // ...the finisher blows one monster away and a new one comes...
     [17, null, s => expect(Object.values(s.objects).filter(o => o?.blown).length, 'a monster is blown away').toBe(1),
      { kind: 'particle.play', target: 'Canvas/ORVA/VormExplosion' }],
@@ -51,7 +51,7 @@ const roads = [
     [5.8, `${N}NettrakPellix/NettrakPellixButton`], [7.6, `${N}NettrakPellix/NettrakTail/NettrakPellixTailButton`],
     [12.4, `${N}NettrakFendra/NettrakFendraHandle`], [13.4, `${N}NettrakPellix/NettrakTail/NettrakPellixTailButton`],
     [14.2, `${N}NettrakPellix/NettrakTail/NettrakPellixTailButton`], [15.2, `${N}NettrakFendra/NettrakFendraHandle`],
-    [15.6, null, s => expect(s.bolts.length, 'the slash strikes lightning').toBeGreaterThan(0)],
+    [15.3, null, s => expect(s.bolts.length, 'the slash strikes lightning').toBeGreaterThan(0), { kind: 'show', target: `${N}FirstLighting` }],
     [21, null, s => { expect(s.bolts).toEqual([]); expect(s.glows).toEqual([]); }],
   ], watch: [] },
   { name: 'the Vespral string', scene: 'Vespral', steps: [
@@ -69,13 +69,14 @@ for (const road of roads) {
     test.setTimeout(90_000);
     await openSite(page, site);
     const t0 = await goToScene(page, road.scene);
+    let tapped = t0;
     for (const [at, control, check, effect] of road.steps) {
       await waitGame(page, t0 + at);
-      if (control) await tapPath(page, control);
+      if (control) { tapped = await page.evaluate(() => window.toysim.now()); await tapPath(page, control); }
       if (!check) continue;
-      // A check that waits for an effect of the engine comes a moment after it.
+      // A check that waits for an effect of the engine (since the last tap) comes a moment after it.
       if (effect) {
-        await page.waitForFunction(([e, t0]) => window.toysim.effects.some(x => x.t >= t0 && x.kind === e.kind && x.target.startsWith(e.target)), [effect, t0]);
+        await page.waitForFunction(([e, since]) => window.toysim.effects.some(x => x.t >= since && x.kind === e.kind && x.target.startsWith(e.target)), [effect, tapped]);
         await waitGame(page, (await page.evaluate(() => window.toysim.now())) + 0.1);
       }
       if (control) await waitGame(page, t0 + at + 0.1);
