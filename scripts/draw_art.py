@@ -506,6 +506,16 @@ def hero(p, P, armour):
             p.add(circle(300 + ex, 300, 18, fill='#ff8a8a', opacity=0.45))
 
 
+def nettrak_hero():
+    # The Nettrak hero behind the sword, as the Torvane one is drawn: a kid at rest, and the
+    # armour that the transformation shows.
+    P = dict(NETTRAK, trim_deep=dark(NETTRAK['trim'], 0.45))
+    for name, armour in (('HeroNettrak', False), ('HeroNettrakArmour', True)):
+        p = Pic(600, 800)
+        hero(p, P, armour)
+        save(name, p)
+
+
 def torvane_extras():
     for suffix, P in (('_Torvane', TORVANE), ('_DarkTorvane', DARK)):
         torvane_parts(suffix, P)
@@ -1122,6 +1132,7 @@ def main():
     hub()
     character_cards()
     nettrak()
+    nettrak_hero()
     vespral()
     combining()
     menu()
