@@ -23,8 +23,9 @@ bool looks_like_build_list(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string text;
     if (!in || !read_all(in, text)) return false;
-    auto doc = parse_json(text);
-    return doc && doc->find("scenes") && !doc->find("objects");
+    // Read as the scene loader reads, without making a Value of every member.
+    const auto doc = JsonTree::parse(text);
+    return doc && doc->root().find("scenes").valid() && !doc->root().find("objects").valid();
 }
 
 BuildListResult find_build_list(const std::string& scene, const std::string& given) {
