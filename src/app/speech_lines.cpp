@@ -63,9 +63,15 @@ int main(int argc, char** argv) {
             std::cerr << "toysim_web_speech: " << why << '\n';
             return 1;
         }
-        std::ofstream out(to, std::ios::binary | std::ios::trunc);
-        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-            std::cerr << "toysim_web_speech: cannot write " << to.string() << '\n';
+        {
+            std::ofstream out(to, std::ios::binary | std::ios::trunc);
+            if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) ec = std::make_error_code(std::errc::io_error);
+        }
+        // The cache is private; the site's copy is read by whatever user the web server is.
+        if (!ec) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                                 fs::perm_options::replace, ec);
+        if (ec) {
+            std::cerr << "toysim_web_speech: cannot write " << to.string() << ": " << ec.message() << '\n';
             return 1;
         }
     }
