@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
+#include "platform/file_read.h"
 #include "platform/json_value.h"
 
 namespace ts::session {
@@ -22,20 +21,13 @@ SceneLoadOptions checking() {
     return load;
 }
 
-bool read_all(std::istream& in, std::string& text) {
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    text = std::move(buf).str();
-    return !in.bad();
-}
-
 }  // namespace
 
 bool looks_like_build_list(const std::string& path) {
     if (std::filesystem::path(path).filename() == "build.json") return true;
-    std::ifstream in(path, std::ios::binary);
+    // A file that cannot be read is not one: loading it as a scene tells why.
     std::string text;
-    if (!in || !read_all(in, text)) return false;
+    if (!read_regular_file(path, kSceneFileLimit, text).empty()) return false;
     // Read as the scene loader reads, without making a Value of every member.
     const auto doc = JsonTree::parse(text);
     return doc && doc->root().find("scenes").valid() && !doc->root().find("objects").valid();

@@ -9,6 +9,7 @@
 // holds is data: its texts are only ever written as text, its SVG pictures are drawn once
 // into PNG pixels, and nothing of it runs.
 import { config } from './config.js';
+import { PHONE } from './panel.js';
 
 export const KEPT = 20;                // scenes kept at most
 export const SCENE_BYTES = 8 << 20;    // a scene file at most
@@ -295,7 +296,7 @@ export class Authoring {
 
   // On a phone the panel is a drawer over the stage: it closes for the scene that starts.
   showStage() {
-    if (window.matchMedia('(max-width: 820px)').matches && !document.getElementById('app').classList.contains('collapsed'))
+    if (window.matchMedia(PHONE).matches && !document.getElementById('app').classList.contains('collapsed'))
       document.getElementById('panel-toggle').click();
   }
 
