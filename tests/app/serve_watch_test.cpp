@@ -11,6 +11,7 @@
 #include "platform/json_value.h"
 #include "platform/timeline.h"
 #include "serve_support.h"
+#include "support/scene_fixture.h"
 
 namespace ts::testing {
 namespace {
@@ -37,13 +38,6 @@ std::string scene(const std::string& change = {}, bool extra = true) {
 }
 
 const char* kOther = R"({"objects": [{"name": "Canvas", "children": [{"name": "Title", "components": [{"Text": {"text": "other"}}]}]}]})";
-
-std::string read(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> input_lines(const std::string& script) {
     std::vector<std::string> out;
@@ -238,7 +232,7 @@ TEST_F(ServeWatching, ASaveThatPassesReloadsAndReplaysToWhatToysimPlayMakes) {
 
     // The new session replays what the old one recorded, and toysim play of the changed
     // scene with those inputs makes the same trace.
-    const std::string original = read(options.record), again = read(dir.path("session.2.play"));
+    const std::string original = read_file(options.record), again = read_file(dir.path("session.2.play"));
     const auto lines = input_lines(original);
     ASSERT_EQ(lines.size(), 3u) << original;
     EXPECT_EQ(input_lines(again), lines) << again;
@@ -250,7 +244,7 @@ TEST_F(ServeWatching, AnInputWhoseObjectIsGoneStopsTheReplayThere) {
     click_then_run("Extra", 40);
     click_then_run("Go", 70);
     click_then_run("", 100);
-    const auto lines = input_lines(read(options.record));
+    const auto lines = input_lines(read_file(options.record));
     ASSERT_EQ(lines.size(), 3u);
 
     dir.write("scenes/main.json", scene({}, false));
@@ -273,7 +267,7 @@ TEST_F(ServeWatching, AnInputWhoseObjectIsGoneStopsTheReplayThere) {
     EXPECT_NEAR(current->hub().time(), until, 1e-6);
     EXPECT_DOUBLE_EQ(current->hub().time(), 10.0 / 60);
     EXPECT_EQ(effects, played(lines[0] + "\n", 10.0 / 60));
-    EXPECT_EQ(input_lines(read(dir.path("session.2.play"))), std::vector<std::string>{lines[0]});
+    EXPECT_EQ(input_lines(read_file(dir.path("session.2.play"))), std::vector<std::string>{lines[0]});
     // A page that joins the new session starts from its snapshot, with no faults to list.
     const auto first = taken(*stream);
     ASSERT_EQ(first.size(), 1u);
