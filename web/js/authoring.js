@@ -422,24 +422,31 @@ export class Authoring {
     }
   }
 
-  // Plays a kept scene: its files on the engine's file system, checked again (the engine
-  // may be newer than when it was kept), then opened.
-  play(record, checked = null) {
+  // A kept scene made ready to play: its files on the engine's file system, checked again
+  // (the engine may be newer than when it was kept), its build list written. Null when it
+  // no longer passes the check, and the faults say so with `failed`.
+  staged(record, checked, failed) {
     const dir = `${FOLDER}/${record.id}`;
     this.writeFiles(dir, record.file, record.scene, record.pictures);
     checked ??= this.check(dir, record.file);
     if (checked.errors) {
-      this.faults({ ...checked, note: `${record.file} no longer passes the check: it is not played` });
-      return false;
+      this.faults({ ...checked, note: `${record.file} no longer passes the check: ${failed}` });
+      return null;
     }
     const list = this.playList(record);
     this.releaseUrls();
     for (const s of record.shown || []) this.shownUrls.set(s.path, URL.createObjectURL(s.blob));
     this.playing = record;
     this.playingChanged = true;
+    return { list, checked };
+  }
+
+  play(record, checked = null) {
+    const made = this.staged(record, checked, 'it is not played');
+    if (!made) return false;
     localStorage.setItem(PLAYING, String(record.id));
-    this.app.local.play(list, record.name);
-    this.faults(checked.warnings ? { ...checked, note: `${record.file} plays` } : null);
+    this.app.local.play(made.list, record.name);
+    this.faults(made.checked.warnings ? { ...made.checked, note: `${record.file} plays` } : null);
     this.note(`${record.file} plays; it is kept in this browser under Scenes until you remove it`);
     this.renderKept();
     this.showStage();
@@ -471,18 +478,12 @@ export class Authoring {
     const id = Number(localStorage.getItem(PLAYING));
     const record = this.kept.find(r => r.id === id);
     if (!record) return;
-    const dir = `${FOLDER}/${record.id}`;
-    this.writeFiles(dir, record.file, record.scene, record.pictures);
-    const checked = this.check(dir, record.file);
-    if (checked.errors) {
+    const made = this.staged(record, null, 'the first shipped scene plays');
+    if (!made) {
       localStorage.removeItem(PLAYING);
-      this.faults({ ...checked, note: `${record.file} no longer passes the check: the first shipped scene plays` });
       return;
     }
-    const list = this.playList(record);
-    for (const s of record.shown || []) this.shownUrls.set(s.path, URL.createObjectURL(s.blob));
-    this.playing = record;
-    local.buildFile = list;
+    local.buildFile = made.list;
     local.startScene = record.name;
     this.renderKept();
   }
