@@ -1078,6 +1078,9 @@ std::string ServeSession::Impl::renew_locked(const std::string& start, const std
         engine = next;
         sessions = n;
     }
+    // A reload: the touches that reached the old session while it held still are the new one's.
+    if (prepare)
+        for (auto& t : old->take_queued()) next->submit(std::move(t));
     // The pages still on the old session lose their stream and join the new one.
     if (!farewell.empty()) old->hub().say("reload", farewell);
     old->hub().close_all();

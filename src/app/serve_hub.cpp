@@ -295,10 +295,11 @@ ReplayPoint ServedEngine::here() {
     return p;
 }
 
-ReplayPoint ServedEngine::replay_point() {
+ReplayPoint ServedEngine::replay_point(bool hold) {
     std::unique_lock lock(wake_m_);
     if (!running_) return here();
     point_wanted_ = true;
+    hold_wanted_ = hold;
     wake_.notify_all();
     point_cv_.wait(lock, [this] { return point_.has_value() || !running_; });
     if (!point_) return here();  // the thread ended meanwhile
@@ -329,6 +330,21 @@ ReplayResult ServedEngine::replay(const ReplayPoint& point, double limit) {
     hub_->set_clock(engine.time(), engine.frame());
     flush();
     return r;
+}
+
+void ServedEngine::release() {
+    {
+        std::lock_guard lock(wake_m_);
+        held_ = false;
+    }
+    wake_.notify_all();
+}
+
+std::vector<TouchRequest> ServedEngine::take_queued() {
+    std::vector<TouchRequest> out;
+    std::lock_guard lock(input_m_);
+    out.swap(inputs_);
+    return out;
 }
 
 void ServedEngine::stop() {
@@ -387,10 +403,18 @@ void ServedEngine::run() {
         for (;;) {
             if (point_wanted_) {
                 point_wanted_ = false;
+                held_ = hold_wanted_;
                 point_ = here();
                 point_cv_.notify_all();
             }
-            if (stopping_ || !wake_.wait_until(lock, next, [this] { return stopping_ || point_wanted_; })) break;
+            if (stopping_) break;
+            if (held_) {
+                wake_.wait(lock, [this] { return stopping_ || point_wanted_ || !held_; });
+                // Held, its game time stood still: it goes on from now.
+                if (!held_) next = clock::now();
+                continue;
+            }
+            if (!wake_.wait_until(lock, next, [this] { return stopping_ || point_wanted_; })) break;
         }
     }
     std::lock_guard lock(wake_m_);

@@ -170,8 +170,11 @@ public:
     bool run_frame();
 
     // Any thread: where the session is, taken between two frames (at once when the engine
-    // thread does not run).
-    ReplayPoint replay_point();
+    // thread does not run). With `hold`, the thread runs no frame after it until release()
+    // or stop(): touches that come meanwhile wait in the queue, for take_queued().
+    ReplayPoint replay_point(bool hold = false);
+    void release();
+    std::vector<TouchRequest> take_queued();
     // Before start(): gives `point`'s inputs again to this session's scene, freshly loaded,
     // up to the first whose target the scene does not hold, running its frames at once to
     // that input's moment, else to the point's, and no further than `limit` seconds.
@@ -205,6 +208,8 @@ private:
     bool stopping_ = false;
     bool running_ = false;       // the engine thread runs frames
     bool point_wanted_ = false;  // replay_point() waits for the next gap between frames
+    bool hold_wanted_ = false;
+    bool held_ = false;  // no frame runs until release()
     std::optional<ReplayPoint> point_;
     std::condition_variable point_cv_;
     std::thread thread_;

@@ -225,7 +225,13 @@ void ServeWatch::saved(const std::vector<std::string>& changed) {
 
 void ServeWatch::reload(const std::string& playing, const std::vector<std::string>& changed, const std::string& summary) {
     const auto old = host_.current();
-    const ReplayPoint point = old->replay_point();
+    // The old session holds still from here: it is where the new one will be, and touches
+    // that come during the reload wait for the new one rather than being lost.
+    const ReplayPoint point = old->replay_point(true);
+    struct Release {
+        ServedEngine& e;
+        ~Release() { e.release(); }
+    } release{*old};
     std::vector<std::string> saved;
     for (const auto& rel : changed) saved.push_back(path_of(rel));
     std::string message;

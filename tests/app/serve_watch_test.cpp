@@ -291,6 +291,25 @@ TEST_F(ServeWatching, APictureTheSceneNamesReloadsItAndItsRemovalIsAFault) {
     EXPECT_NE(messages.back().second.find("no picture file at"), std::string::npos) << messages.back().second;
 }
 
+// While a reload readies the new session, the old one holds still at the point it gave:
+// it runs no frame, and a touch that comes meanwhile waits to be handed on.
+TEST_F(ServeWatching, ASessionHeldAtItsPointRunsNoFrameAndKeepsTheTouchesThatCome) {
+    current->start();
+    const app::ReplayPoint point = current->replay_point(true);
+    const std::int64_t frames = current->frames_run();
+    ASSERT_TRUE(current->submit({session::InputKind::Click, "Canvas/Go"}));
+    const auto queued = current->take_queued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].path, "Canvas/Go");
+    EXPECT_EQ(current->frames_run(), frames);
+    EXPECT_EQ(current->replay_point(true).elapsed, point.elapsed);
+    current->release();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (current->frames_run() == frames && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(current->frames_run(), frames) << "released, it plays on";
+    current->stop();
+}
+
 // The whole server, its files watched by inotify and by polling: a save reaches the pages
 // as a reload, and the page that joins again sees the changed scene.
 class ServedWatching : public Served, public ::testing::WithParamInterface<bool> {
