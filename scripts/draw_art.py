@@ -82,6 +82,11 @@ class Pic:
         self.defs.append(f'<radialGradient id="{i}" cx="{cx}" cy="{cy}" r="{r}"{f}>{s}</radialGradient>')
         return f'url(#{i})'
 
+    def clip_rect(self, x, y, w, h, r):
+        i = self.id('c', f'{x} {y} {w} {h} {r}')
+        self.defs.append(f'<clipPath id="{i}"><rect x="{x}" y="{y}" width="{w}" height="{h}" rx="{r}"/></clipPath>')
+        return i
+
     def blur(self, sd):
         i = self.id('b', str(sd))
         self.defs.append(f'<filter id="{i}" x="-50%" y="-50%" width="200%" height="200%"><feGaussianBlur stdDeviation="{sd}"/></filter>')
@@ -924,38 +929,38 @@ def character_tray(name, h, slots):
     save(name, p)
 
 
-# Each card: its face in the character's own colour (the sprite's colour, so that the
-# page's choice of a light or dark label reads on it), a rim a shade deeper, its gadget's
-# mark in a badge on top, and a foot with three studs; the name goes across the middle.
+# Each card is the character's portrait, its hero's helmet large on a burst of its own
+# colour, filling the card from edge to edge, so that what one sees is what one touches;
+# the name goes at its foot (the page puts a squarish picture's word there, on a plate).
 CARDS = {
-    'CharacterTorvane': ('#d91a1f', '#ffffff', None, icon_beetle),
-    'CharacterDarkTorvane': ('#1f1f24', '#ffc21a', '#ffc21a', icon_beetle),
-    'CharacterNettrak': ('#8c33bf', '#ffffff', None, icon_scorpion),
-    'CharacterTheVespral': ('#ffcc1a', INK, None, icon_bee),
-    'CharacterBrontal': ('#ff2e00', INK, None, icon_beetle),
-    'CharacterLumeth': ('#00ffb3', INK, None, icon_beetle),
-    'CharacterDunmere': ('#00ff30', INK, None, icon_beetle),
+    'CharacterTorvane': ('#d91a1f', 'Torvane'),
+    'CharacterDarkTorvane': ('#2a2a30', 'DarkTorvane'),
+    'CharacterNettrak': ('#8c33bf', 'Nettrak'),
+    'CharacterTheVespral': ('#ffcc1a', 'Vespral'),
+    'CharacterBrontal': ('#ff2e00', 'Brontal'),
+    'CharacterLumeth': ('#00ffb3', 'Lumeth'),
+    'CharacterDunmere': ('#00ff30', 'Dunmere'),
 }
 
 
 def character_cards():
-    sizes = {'CharacterNettrak': (250, 300)}
-    for name, (c, mark, rim, icon) in CARDS.items():
-        for w in sizes.get(name, (250,)):
-            h = 200
-            p = Pic(w, h)
-            rim_c = rim or dark(c, 0.45)
-            p.add(rect(2, 6, w - 4, h - 8, 30, fill=INK, opacity=0.55))
-            p.add(rect(2, 2, w - 4, h - 8, 30, fill=rim_c, stroke=INK, stroke_width=4))
-            p.add(rect(12, 12, w - 24, h - 28, 22, fill=p.lin([(0, light(c, 0.1)), (0.35, c), (0.7, c), (1, dark(c, 0.12))])))
-            p.add(rect(20, 16, w - 40, 26, 13, fill='#ffffff', opacity=0.16))
-            # The badge on top, the studs at the foot: clear of the name's two lines.
-            p.add(circle(w / 2, 24, 21, fill=dark(c, 0.45) if rim else rim_c, stroke=INK, stroke_width=3))
-            p.add(circle(w / 2, 24, 17, fill='none', stroke='#ffffff', stroke_width=1.5, opacity=0.35))
-            p.add(group(icon(w / 2, 26, 22, mark if mark != INK else light(c, 0.75)), opacity=0.95))
-            for i in (-1, 0, 1):
-                p.add(circle(w / 2 + i * 30, h - 14, 6, fill=light(rim_c, 0.35), stroke=INK, stroke_width=2))
-            save(f'{name}_{w}', p)
+    for name, (c, hero) in CARDS.items():
+        P = HEROES[hero]
+        w, h = 250, 200
+        p = Pic(w, h)
+        rim = P['trim'] if hero == 'DarkTorvane' else dark(c, 0.5)
+        p.add(rect(2, 2, w - 4, h - 4, 28, fill=rim, stroke=INK, stroke_width=4))
+        p.add(rect(9, 9, w - 18, h - 18, 22, fill=p.rad([(0, light(c, 0.45)), (0.55, c), (1, dark(c, 0.45))], 0.5, 0.4, 0.7)))
+        for k in range(12):  # the burst behind the helmet
+            a = math.radians(k * 30 + 15)
+            p.add(path(f'M125 96 L{125 + 190 * math.cos(a - 0.12):.1f} {96 + 190 * math.sin(a - 0.12):.1f} '
+                       f'L{125 + 190 * math.cos(a + 0.12):.1f} {96 + 190 * math.sin(a + 0.12):.1f} Z', fill='#ffffff', opacity=0.14))
+        form = Pic(600, 800)
+        rider(form, P)
+        # The helmet and shoulders, the head's middle at (125, 96): 0.45 of the figure's size.
+        p.add(f'<g clip-path="url(#{p.clip_rect(9, 9, w - 18, h - 18, 22)})">{form.nested(-10, -9.75, 270, 360)}</g>')
+        p.add(rect(9, 9, w - 18, 30, 15, fill='#ffffff', opacity=0.12))
+        save(f'{name}_{w}', p)
 
 
 # ---- the Nettrak gadget and its sword ---------------------------------------------
@@ -1317,9 +1322,9 @@ def main():
     hyper_gadget()
     lights()
     hub()
-    character_cards()
     nettrak()
     heroes()
+    character_cards()
     vespral()
     combining()
     menu()
