@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/session_script.h"
+#include "session/session_script.h"
 #include "platform/engine.h"
 #include "session_scenes.h"
 
@@ -18,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ts::Engine engine;
     ts::SceneLoadResult first = ts::build_scene_from_file(engine, scenes.first, "First");
     if (!first.ok()) __builtin_trap();
-    ts::app::SessionScriptResult parsed = ts::app::parse_session_script(text, "fuzz.play", *first.scene, &scenes.list, (size & 1) != 0);
+    ts::session::SessionScriptResult parsed = ts::session::parse_session_script(text, "fuzz.play", *first.scene, &scenes.list, (size & 1) != 0);
     for (const auto& e : parsed.errors)
         if (e.rfind("fuzz.play:", 0) != 0) __builtin_trap();
     if (!parsed.ok()) return 0;
     for (const auto& step : parsed.script.steps) {
-        const std::string written = ts::app::script_time(step.at);
+        const std::string written = ts::session::script_time(step.at);
         double back = -1;
         std::from_chars(written.data(), written.data() + written.size(), back);
         if (back != step.at) __builtin_trap();
@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ts::use_build_list(engine, scenes.list);
     engine.replace_scene(std::move(first.scene));
     std::size_t told = 0;
-    ts::app::queue_session_script(
+    ts::session::queue_session_script(
         engine, parsed.script, [&told](const ts::ScriptInput&, const std::string&, const std::string&) { ++told; },
-        [&told](const ts::app::SessionStep&) { ++told; });
+        [&told](const ts::session::SessionStep&) { ++told; });
     engine.run_until(std::min(parsed.script.last_time(), 2.0) + 0.25);
     return 0;
 }
