@@ -62,12 +62,19 @@ async function road(page, testInfo, scene, steps) {
     });
     // The scene's advertisement shows early; it is closed before the road starts.
     await page.waitForFunction(() => window.toysim.now() > 2.6);
+    // Once closed, it is waited out: a second click on a box that the next frame takes
+    // away would only wait for a button that is gone.
     const dismiss = async () => {
-      if (await page.locator('#ad').isVisible()) await page.locator('#ad .ad-close').click({ timeout: 3000 }).catch(() => {});
+      if (!await page.locator('#ad').isVisible()) return;
+      await page.locator('#ad .ad-close').click({ timeout: 3000 }).catch(() => {});
+      await page.waitForFunction(() => !window.toysim.model.ad && document.getElementById('ad').hidden);
     };
     await dismiss();
     const start = await page.evaluate(() => window.toysim.now());
-    const at = t => page.waitForFunction(t0 => window.toysim.now() >= t0, start + t, { timeout: 60_000 });
+    // A tap reached late (a slow screenshot on a loaded machine) moves the rest of the road
+    // with it, so that the game time between two taps is never less than written.
+    let lag = 0;
+    const at = t => page.waitForFunction(t0 => window.toysim.now() >= t0, start + lag + t, { timeout: 60_000 });
     for (const step of steps) {
       await at(step.at);
       await dismiss();
@@ -77,6 +84,7 @@ async function road(page, testInfo, scene, steps) {
         // control on a loaded machine: the tap waits for it.
         const control = page.locator(`.obj[data-path="${step.tap}"]`);
         await expect(control).toBeVisible();
+        lag = Math.max(lag, await page.evaluate(() => window.toysim.now()) - start - step.at);
         await control.click({ force: true });
         await expect.poll(() => page.evaluate(([n, p]) => window.toysim.inputs.slice(n).some(i => i.target === p), [before, step.tap]),
                           { message: `the tap on ${step.tap} reaches it` }).toBe(true);
