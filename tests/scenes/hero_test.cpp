@@ -107,6 +107,13 @@ const std::vector<Road>& roads() {
           {13.5, "Armour", false, false},
           {15.2, "Armour", true, false},
           {18.0, "Armour", false, false}}},
+        // The other rivals: each card dresses the figure in its own pictures.
+        {"Lumeth", "scenes/vespral.json", "Vespral", "Vespral", "Lumeth",
+         "0.5 click CharacterLumeth\n1.0 click SummonButton\n4.5 click VespralWing\n13.0 click VespralWing\n15.0 click VespralWing\n",
+         {{1.0, "Kid", false, false}, {5.0, "Armour", false, false}, {15.2, "Armour", true, false}}},
+        {"Brontal", "scenes/vespral.json", "Vespral", "Vespral", "Brontal",
+         "0.5 click CharacterBrontal\n1.0 click SummonButton\n4.5 click VespralWing\n6.0 click ClockUpButton\n",
+         {{1.0, "Kid", false, false}, {5.0, "Armour", false, false}, {6.5, "Armour", false, true}}},
     };
     return all;
 }
