@@ -50,8 +50,9 @@ export class Rewind {
     this.note = el('div', { class: 'rewind-note', role: 'status' });
     this.bar = el('div', { id: 'rewind', role: 'region', 'aria-label': 'Rewind', hidden: true },
       el('div', { class: 'rewind-track' }, this.marks, this.slider),
-      el('div', { class: 'rewind-row' }, this.back, this.forward, this.label, this.play, this.now),
+      el('div', { class: 'rewind-row' }, this.back, this.label, this.forward, this.play),
       this.tools, this.note);
+    this.tools.append(this.now);
     document.getElementById('phone').append(this.bar);
 
     this.slider.addEventListener('input', () => this.show(Number(this.slider.value)));
@@ -286,7 +287,7 @@ function holdStill(view, model, t) {
       for (const spark of n.fx?.querySelectorAll('.particle') || []) {
         for (const a of spark.getAnimations()) { a.currentTime = Math.max(0, age * 1000); a.pause(); }
       }
-    } else if (view.emitters.has(path)) {
+    } else if (view.emitters.has(path) || n.el.dataset.particles === 'on') {
       view.stopParticles(path);
     }
   }
