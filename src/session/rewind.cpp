@@ -25,7 +25,7 @@ std::size_t effect_bytes(const Effect& e) {
 }
 
 // A state's objects with their paths, map nodes and the values they hold.
-std::size_t state_bytes(const StateSnapshot& s) {
+std::size_t snapshot_bytes(const StateSnapshot& s) {
     std::size_t n = sizeof(StateSnapshot);
     for (const auto& [path, st] : s.objects()) {
         n += 4 * sizeof(void*) + sizeof(std::string) + path.capacity() + sizeof(ObjectState) + st.clip.capacity();
@@ -78,7 +78,7 @@ void Rewind::frame_done(std::int64_t frame, double time) {
         first_frame_ = frame;
         times_.assign(1, time);
         states_.push_back({frame, counted, state_});
-        state_bytes_ = state_bytes(state_);
+        state_bytes_ = snapshot_bytes(state_);
         return;
     }
     if (frame <= last_frame()) return;
@@ -91,7 +91,7 @@ void Rewind::frame_done(std::int64_t frame, double time) {
 
     if (counted - states_.back().effects >= spacing_) {
         states_.push_back({frame, counted, state_});
-        state_bytes_ = std::max(state_bytes_, state_bytes(state_));
+        state_bytes_ = std::max(state_bytes_, snapshot_bytes(state_));
         const std::size_t most = std::clamp<std::size_t>(limits_.state_bytes / std::max<std::size_t>(1, state_bytes_), 2, std::max<std::size_t>(2, limits_.states));
         if (states_.size() > most) {
             // Every other one goes; the first stays, where the kept frames begin.

@@ -21,10 +21,10 @@ namespace ts::session {
 class Rewind {
 public:
     struct Limits {
-        std::size_t effects = 100000;
-        std::size_t frames = std::size_t{1} << 20;  // 4.8 h at 60 frames a second
+        std::size_t effects = 50000;  // about 9 MB; half an hour of busy play
+        std::size_t frames = std::size_t{1} << 19;  // 4 MB of their times: 2.4 h at 60 frames a second
         std::size_t states = 64;
-        std::size_t state_bytes = std::size_t{16} << 20;  // of the kept states together, whatever the scene's size
+        std::size_t state_bytes = std::size_t{8} << 20;  // of the kept states together, whatever the scene's size
         std::size_t spacing = 256;  // effects between kept states, at first
     };
     Rewind() = default;
@@ -66,6 +66,7 @@ public:
     // What is kept, in bytes (an estimate from the sizes of its parts).
     std::size_t bytes() const;
     std::size_t states_kept() const { return states_.size(); }
+    std::size_t state_bytes() const { return states_.size() * state_bytes_; }
     std::size_t effects_kept() const { return effects_.size(); }
 
 private:

@@ -2,6 +2,7 @@
 // module's ccall). One session at a time: opening one ends the last. Texts returned
 // stay valid until the next call.
 #include <emscripten/emscripten.h>
+#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -84,6 +85,9 @@ EMSCRIPTEN_KEEPALIVE void toysim_page_stop_replay() {
     if (session) session->stop_replay();
 }
 EMSCRIPTEN_KEEPALIVE const char* toysim_page_timeline_jsonl() { return give(session ? session->timeline_jsonl() : ""); }
+
+// Bytes of the engine's heap in use: what a benchmark weighs the kept states against.
+EMSCRIPTEN_KEEPALIVE double toysim_page_heap_bytes() { return static_cast<double>(mallinfo().uordblks); }
 
 // Rewinding (PageSession::rewind_range, seek, continue_from).
 EMSCRIPTEN_KEEPALIVE const char* toysim_rewind_range() { return give(session ? session->rewind_range() : "null"); }

@@ -208,6 +208,7 @@ std::string PageSession::rewind_range() const {
                           {"marks", std::move(marks)},
                           {"bytes", static_cast<std::int64_t>(rewind_.bytes())},
                           {"states", static_cast<std::int64_t>(rewind_.states_kept())},
+                          {"stateBytes", static_cast<std::int64_t>(rewind_.state_bytes())},
                           {"effects", static_cast<std::int64_t>(rewind_.effects_kept())}})
         .to_json();
 }

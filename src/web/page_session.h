@@ -74,7 +74,7 @@ public:
 
     // Rewinding: the current scene's time since its load, kept (session::Rewind).
     // {"first", "last": frames, "from", "to": their times, "fromLoad", "marks": [[FRAME,
-    // TIME, INPUT, TARGET], ...], "bytes", "states", "effects"}.
+    // TIME, INPUT, TARGET], ...], and what is kept: "bytes", "states", "stateBytes", "effects"}.
     std::string rewind_range() const;
     // The state at the end of `frame` as what a page redraws from the state the last
     // seek gave (session::state_change_json), or from nothing after seek_afresh().
