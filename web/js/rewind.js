@@ -238,16 +238,16 @@ export class Rewind {
       changed.push(path);
     }
     for (const path of changed) {
-      view.ensure(path);
+      view.tree.ensure(path);
       view.renderAll(path);
     }
     model.ad = change.ad || null;
     model.bloom = !!change.bloom;
-    view.renderBloom();
+    view.tree.renderBloom(model.bloom);
     const ad = document.getElementById('ad');
     ad.hidden = !model.ad;
     ad.querySelector('.ad-unit').textContent = model.ad ? `unit ${model.ad.unit}` : '';
-    holdStill(view, model, change.time);
+    view.holdAt(change.time);
     this.caption(model);
   }
 
@@ -264,34 +264,4 @@ export class Rewind {
     c.textContent = text;
     c.hidden = !text;
   }
-}
-
-// Every motion and effect of the stage held at game time `t`: a motion at its moment of
-// its state, a burst of particles at its age, the lightning still.
-function holdStill(view, model, t) {
-  for (const [path, st] of model.objects) {
-    const n = view.nodes.get(path);
-    if (!n) continue;
-    if (st.anim || n.playing) view.playMotion(path, st.anim ? t - st.anim.since : 0);
-    n.anim?.pause();
-    n.flashAnim?.pause();
-    const p = st.particles;
-    for (const spark of n.fx?.querySelectorAll('.particle') || []) spark.remove();
-    if (p?.playing) {
-      view.startParticles(path);
-      const emitter = view.emitters.get(path);
-      if (emitter !== undefined) clearInterval(emitter);
-      view.emitters.delete(path);
-      // A looping emitter bursts every 0.4 s (the view's beat); another once, at its play.
-      const age = n.components.ParticleEmitter?.loop === false ? t - p.since : (t - p.since) % 0.4;
-      for (const spark of n.fx?.querySelectorAll('.particle') || []) {
-        for (const a of spark.getAnimations()) { a.currentTime = Math.max(0, age * 1000); a.pause(); }
-      }
-    } else if (view.emitters.has(path) || n.el.dataset.particles === 'on') {
-      view.stopParticles(path);
-    }
-  }
-  clearInterval(view.boltTimer);
-  view.boltTimer = null;
-  view.drawBolts();
 }
