@@ -102,7 +102,7 @@ export class View {
     for (const [path, st] of this.model.objects) {
       const n = this.nodes.get(path);
       if (!n) continue;
-      if (st.anim || n.playing) this.motions.play(n, st.anim?.state, st.anim ? now - st.anim.since : 0);
+      if (st.anim || n.playing || n.el.dataset.anim) this.motions.play(n, st.anim?.state, st.anim ? now - st.anim.since : 0);
       n.anim?.pause();
       n.flashAnim?.pause();
       this.effects.holdAt(n, st, now);
