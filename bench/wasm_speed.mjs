@@ -8,7 +8,8 @@
 // (node compiles a module's hot functions fully only after they have run a while: the
 // first runs take two or three times as long).
 //
-//   node bench/wasm_speed.mjs [--runs N] [--warm-up N]   (after the default build and scripts/build-web.sh)
+//   node bench/wasm_speed.mjs [--runs N] [--warm-up N] [--runner FILE]   (after the default build and scripts/build-web.sh)
+// --runner weighs another build's runner (a toysim.mjs beside its node/ folder) against the same native one.
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -27,7 +28,7 @@ const gameSeconds = 300;
 const args = ['play', 'scenes/torvane.json', '--script', 'scenes/torvane.combining.play', '--until', String(gameSeconds), '--format', 'jsonl'];
 const median = xs => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
-const { load } = await import(pathToFileURL(path.join(root, 'build', 'web', 'toysim.mjs')).href);
+const { load } = await import(pathToFileURL(path.resolve(option('--runner', path.join(root, 'build', 'web', 'toysim.mjs')))).href);
 const runner = await load();
 const first = runner.run(args);
 if (first.code !== 0 || !first.stdout.equals(execFileSync(path.join(build, 'toysim'), args, { maxBuffer: 256 << 20 })))
