@@ -8,7 +8,8 @@
 
 const STEP_KEYS = { ArrowLeft: -1, ArrowRight: 1 };
 
-function el(tag, props = {}, ...children) {
+// An element with its properties (attributes where a string) and children.
+export function el(tag, props = {}, ...children) {
   const e = document.createElement(tag);
   for (const [k, v] of Object.entries(props)) {
     if (k === 'class') e.className = v;

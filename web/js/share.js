@@ -6,20 +6,11 @@
 // shown where it lands, then the toy is the viewer's. One that does not read, or names a
 // scene this site does not have, is refused with a message and the toy stays as it was.
 
+import { el } from './rewind.js';
+
 const KEY = 'session';
 const MOST = 8 << 20;  // bytes of a recording read back at most (the engine reads no more)
 const LONGEST_LINK = 2 << 20;  // characters: a browser may not open a longer address
-
-function el(tag, props = {}, ...children) {
-  const e = document.createElement(tag);
-  for (const [k, v] of Object.entries(props)) {
-    if (k === 'class') e.className = v;
-    else if (k in e && typeof v !== 'string') e[k] = v;
-    else e.setAttribute(k, v);
-  }
-  e.append(...children);
-  return e;
-}
 
 async function compress(text) {
   const stream = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate-raw'));
