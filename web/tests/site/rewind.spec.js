@@ -130,9 +130,18 @@ test('playing on from a moment replaces the tail once, and an undo brings it bac
   await shown(page, frame);
   const there = await page.evaluate(() => Object.fromEntries(window.toysim.model.objects));
   const t = await page.evaluate(() => window.toysim.rewind.frameTime);
+  const tappedAt = await page.evaluate(() => performance.now());
   await page.locator('.rewind-play').tap();
   await expect(page.locator('#rewind')).toBeHidden();
   await expect(page.locator('#rewind-undo')).toBeVisible();
+  // The sounds playing at that moment go on from where they were (the frames after it
+  // start theirs from their beginning).
+  const sounding = Object.entries(there).filter(([, st]) => st.sound?.playing && st.sound.since < t).map(([p, st]) => [p, t - st.sound.since]).sort();
+  expect(sounding.length).toBeGreaterThan(0);
+  const started = await page.evaluate(at => window.toysim.audio.started.filter(s => s.at >= at && s.offset > 0).map(s => [s.source, s.offset]), tappedAt);
+  // (From the page's clock, which goes on from that moment as the sound starts.)
+  expect(started.sort().map(([p]) => p)).toEqual(sounding.map(([p]) => p));
+  started.forEach(([, o], i) => expect(Math.abs(o - sounding[i][1]), `the offset of ${sounding[i][0]}`).toBeLessThan(1 / 60));
   // The play goes on from that moment, as it was.
   const after = await page.evaluate(() => ({ state: JSON.parse(window.toysim.local.call('toysim_page_snapshot', 'string')).state, range: JSON.parse(window.toysim.local.call('toysim_rewind_range', 'string')) }));
   expect(after.state.objects).toEqual(there);
