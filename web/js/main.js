@@ -78,6 +78,7 @@ class App {
     this.stage.style.transform = `scale(${s})`;
     this.scale = s;
     this.view.setScale(s);
+    this.rewind?.fit();
   }
 
   connect() {

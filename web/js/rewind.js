@@ -55,6 +55,8 @@ export class Rewind {
       this.tools, this.note);
     this.tools.append(this.now);
     document.getElementById('phone').append(this.bar);
+    // The bar grows with its note (a link to copy by hand): the stage makes room again.
+    new ResizeObserver(() => this.fit()).observe(this.bar);
 
     this.slider.addEventListener('input', () => this.show(Number(this.slider.value)));
     this.back.addEventListener('click', () => this.show(this.frame - 1));
@@ -92,8 +94,20 @@ export class Rewind {
     this.slider.min = String(this.range.first);
     this.slider.max = String(this.range.last);
     this.note.textContent = this.range.fromLoad ? '' : 'The oldest moments of this scene are no longer kept.';
+    this.fit();
     this.draw(frame ?? this.range.last, true);
     this.slider.focus({ preventScroll: true });
+  }
+
+  // While paused the stage is drawn smaller below the bar, so that the whole moment shows.
+  fit() {
+    if (!this.paused) return;
+    const { phone, stage, view } = this.app;
+    const top = this.bar.offsetHeight, h = phone.clientHeight;
+    if (!h) return;
+    const s = this.app.scale * Math.max(0.2, (h - top) / h);
+    stage.style.transform = `translate(${(phone.clientWidth - 1080 * s) / 2}px, ${top}px) scale(${s})`;
+    view.setScale(s);
   }
 
   // Plays on from the end, nothing dropped.
@@ -109,6 +123,7 @@ export class Rewind {
     this.bar.hidden = true;
     this.toggle.setAttribute('aria-pressed', 'false');
     this.setInert(false);
+    this.app.layout();
     this.app.holdClock(false);
     // The advertisement's box as the stage shows it again (App.renderAd makes it modal).
     document.getElementById('ad').hidden = true;

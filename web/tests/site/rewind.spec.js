@@ -287,8 +287,9 @@ function controlsGeometry() {
   const box = e => ({ what: e.getAttribute('aria-label') || e.dataset.path || e.textContent.trim() || e.id, r: e.getBoundingClientRect() });
   const targets = [...document.querySelectorAll('#rewind button, #rewind input:not([type=file]), #rewind-toggle, #rewind-undo, #replay-banner button, #notice button')]
     .filter(seen).map(box);
-  // What else takes a touch: the page's other controls, and the stage's while it takes them.
-  const others = [...document.querySelectorAll('#panel header button:not(#rewind-toggle):not(#rewind-undo), #ad button')].filter(seen).map(box);
+  // What else takes a touch: the page's other controls, the caption of the moment shown,
+  // and the stage's controls while it takes touches.
+  const others = [...document.querySelectorAll('#panel header button:not(#rewind-toggle):not(#rewind-undo), #ad button, #caption')].filter(seen).map(box);
   if (!document.getElementById('stage').inert) others.push(...[...document.querySelectorAll('#stage .obj.catcher')].filter(seen).map(box));
   const out = { small: [], overlap: [], tiny: [], texts: [] };
   for (const t of targets) if (Math.min(t.r.width, t.r.height) < 44 - 0.5) out.small.push(`${t.what} ${t.r.width.toFixed(0)}x${t.r.height.toFixed(0)}`);
@@ -353,11 +354,17 @@ test('the rewind controls keep the phone\'s rules; the paused scene with its scr
     expect.soft(axe.violations.filter(v => v.impact === 'serious' || v.impact === 'critical').map(v => `${v.id}: ${v.nodes.map(n => n.target.join(' ')).join(', ')}`), `axe ${when}`).toEqual([]);
   };
   await check('while playing');
+  await page.screenshot({ path: testInfo.outputPath('rewind-playing.png') });
   await page.locator('#rewind-toggle').tap();
   const r = await range(page);
-  const frame = r.marks[3][0] + 30;
-  await page.locator('#rewind-scrub').fill(String(frame));
-  await shown(page, frame);
+  // A moment of the transformation with its line being spoken, and so its caption.
+  let frame = r.marks[2][0];
+  for (; frame <= r.last; frame += 6) {
+    await page.locator('#rewind-scrub').fill(String(frame));
+    await shown(page, frame);
+    if (await page.locator('#caption').isVisible()) break;
+  }
+  expect(frame, 'a moment with a caption').toBeLessThanOrEqual(r.last);
   await page.waitForTimeout(300);
   await check('paused');
   await page.screenshot({ path: testInfo.outputPath('rewind-paused.png') });
