@@ -142,9 +142,11 @@ test('playing on from a moment replaces the tail once, and an undo brings it bac
   // (From the page's clock, which goes on from that moment as the sound starts.)
   expect(started.sort().map(([p]) => p)).toEqual(sounding.map(([p]) => p));
   started.forEach(([, o], i) => expect(Math.abs(o - sounding[i][1]), `the offset of ${sounding[i][0]}`).toBeLessThan(1 / 60));
-  // The play goes on from that moment, as it was.
-  const after = await page.evaluate(() => ({ state: JSON.parse(window.toysim.local.call('toysim_page_snapshot', 'string')).state, range: JSON.parse(window.toysim.local.call('toysim_rewind_range', 'string')) }));
-  expect(after.state.objects).toEqual(there);
+  // The play went on from that moment as it was: the session that goes on had that state
+  // at that frame (its frames since run on).
+  const after = await page.evaluate(f => JSON.parse(window.toysim.local.call('toysim_rewind_seek', 'string', ['number', 'number'], [f, 1])), frame);
+  expect(after.frame).toBe(frame);
+  expect(after.objects).toEqual(there);
   const lines = text => text.split('\n').filter(l => l && !l.startsWith('#'));
   const kept = lines(before).filter(l => Number(l.split(' ')[0]) <= t + 1e-9);
   expect(lines(await page.evaluate(() => window.toysim.local.recording()))).toEqual(kept);
