@@ -6,6 +6,8 @@
 // spoken. From any moment the person plays on: the engine replays the session up to it and
 // drops the inputs after it, which an undo brings back while nothing new was touched.
 
+import { N } from './names.js';
+
 const STEP_KEYS = { ArrowLeft: -1, ArrowRight: 1 };
 
 // An element with its properties (attributes where a string) and children.
@@ -222,14 +224,14 @@ export class Rewind {
   draw(frame, afresh = false) {
     const change = JSON.parse(this.local.call('toysim_rewind_seek', 'string', ['number', 'number'], [frame, afresh ? 1 : 0]));
     if (!change) return;
-    this.frame = change.frame;
-    this.frameTime = change.time;
-    this.slider.value = String(change.frame);
+    this.frame = change[N.frame];
+    this.frameTime = change[N.time];
+    this.slider.value = String(change[N.frame]);
     this.writeLabel();
-    this.app.setClock(change.time);
-    this.app.panel.time(change.time);
+    this.app.setClock(change[N.time]);
+    this.app.panel.time(change[N.time]);
     this.apply(change, afresh);
-    this.play.textContent = change.frame >= this.range.last ? 'Play on' : 'Play from here';
+    this.play.textContent = change[N.frame] >= this.range.last ? 'Play on' : 'Play from here';
   }
 
   apply(change, afresh) {
@@ -237,12 +239,12 @@ export class Rewind {
     const changed = [];
     if (afresh) {
       for (const path of [...model.objects.keys()]) {
-        if (path in change.objects) continue;
+        if (path in change[N.objects]) continue;
         model.objects.delete(path);
         view.remove(path);
       }
     }
-    for (const [path, st] of Object.entries(change.objects)) {
+    for (const [path, st] of Object.entries(change[N.objects])) {
       if (st === null) {
         model.objects.delete(path);
         view.remove(path);
@@ -257,13 +259,13 @@ export class Rewind {
       view.tree.ensure(path);
       view.renderAll(path);
     }
-    model.ad = change.ad || null;
-    model.bloom = !!change.bloom;
+    model.ad = change[N.ad] || null;
+    model.bloom = !!change[N.bloom];
     view.tree.renderBloom(model.bloom);
     const ad = document.getElementById('ad');
     ad.hidden = !model.ad;
-    ad.querySelector('.ad-unit').textContent = model.ad ? `unit ${model.ad.unit}` : '';
-    view.holdAt(change.time);
+    ad.querySelector('.ad-unit').textContent = model.ad ? `unit ${model.ad[N.unit]}` : '';
+    view.holdAt(change[N.time]);
     this.caption(model);
   }
 
@@ -271,8 +273,8 @@ export class Rewind {
   caption(model) {
     let text = '';
     for (const st of model.objects.values()) {
-      if (!st.sound?.playing) continue;
-      const clip = model.clips.get(st.sound.clip);
+      if (!st[N.sound]?.[N.playing]) continue;
+      const clip = model.clips.get(st[N.sound][N.clip]);
       if (clip?.sound === 'speech' && clip.text) text = clip.text;
     }
     clearTimeout(this.app.captionTimer);
