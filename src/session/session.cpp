@@ -115,8 +115,23 @@ std::size_t Session::first_missing_target(const std::vector<TimedInput>& inputs)
 }
 
 void Session::replay(const std::vector<TimedInput>& inputs, std::size_t count) {
-    for (std::size_t i = 0; i < count && i < inputs.size(); ++i)
-        engine_.queue_input(loaded_at_ + inputs[i].after_load, [this, in = inputs[i].input] { deliver(in); });
+    for (std::size_t i = 0; i < count && i < inputs.size(); ++i) {
+        ++replaying_;
+        engine_.queue_input(loaded_at_ + inputs[i].after_load, [this, run = replay_run_, in = inputs[i].input] {
+            if (run != replay_run_) return;
+            --replaying_;
+            deliver(in);
+        });
+    }
+}
+
+void Session::stop_replay() {
+    ++replay_run_;
+    replaying_ = 0;
+}
+
+void Session::run_until(std::int64_t frame) {
+    while (engine_.frames_run() == 0 || engine_.frame() < frame) step();
 }
 
 void Session::step() {
@@ -132,6 +147,8 @@ bool Session::deliver(const Input& in) {
     if (!reach(in)) return false;
     if (since_load_.size() < kKeptInputs) since_load_.push_back({engine_.time() - loaded_at_, in});
     else since_load_complete_ = false;
+    if (session_inputs_.size() < kKeptInputs) session_inputs_.push_back({engine_.time(), in});
+    else session_inputs_complete_ = false;
     return true;
 }
 

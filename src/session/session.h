@@ -178,9 +178,19 @@ public:
     // index, or inputs.size() when each finds its target.
     std::size_t first_missing_target(const std::vector<TimedInput>& inputs) const;
     // Queues the first `count` of `inputs`, each for the first frame at its time after the
-    // current scene's load; they are delivered (and checked) as any input is.
+    // current scene's load; they are delivered (and checked) as any input is, until
+    // stop_replay() drops those not yet delivered.
     void replay(const std::vector<TimedInput>& inputs, std::size_t count);
+    void stop_replay();
+    std::size_t replaying() const { return replaying_; }  // replayed inputs not yet delivered
     double loaded_at() const { return loaded_at_; }
+    // The inputs that reached the engine since the session started, at their times after
+    // its first scene's load (game time 0): a fresh session that replays them plays this
+    // one again. At most kKeptInputs, past which session_inputs_complete() is false.
+    const std::vector<TimedInput>& session_inputs() const { return session_inputs_; }
+    bool session_inputs_complete() const { return session_inputs_complete_; }
+    // Steps until frame `frame` has run (nothing when it has).
+    void run_until(std::int64_t frame);
 
     // What the frames gathered since the last take, for the Fold.
     Gathered& gathered() { return gathering_->items(); }
@@ -217,6 +227,10 @@ private:
     double loaded_at_ = 0;
     std::vector<TimedInput> since_load_;
     bool since_load_complete_ = true;
+    std::vector<TimedInput> session_inputs_;
+    bool session_inputs_complete_ = true;
+    std::size_t replaying_ = 0;
+    std::uint64_t replay_run_ = 0;  // a replayed input of an earlier run is dropped
 };
 
 // What a page shows of a session, folded from what its frames gathered, and the stream
