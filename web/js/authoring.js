@@ -182,11 +182,15 @@ export class Authoring {
     document.addEventListener('dragleave', e => { if (!e.relatedTarget) hint.hidden = true; });
     document.addEventListener('drop', async e => {
       if (!carriesFiles(e)) return;
-      e.preventDefault();
       hint.hidden = true;
       // Taken while the event lasts: the drop's data is gone after it.
       const entries = [...(e.dataTransfer.items || [])].map(i => i.webkitGetAsEntry?.()).filter(Boolean);
       const plain = [...e.dataTransfer.files].map(file => ({ file, path: file.name }));
+      // A scene's files or their folder are opened here; anything else (a saved play) is
+      // left to the page's other drop.
+      if (!entries.some(x => x.isDirectory) && !plain.some(f => /\.(json|svg|png)$/i.test(f.file.name))) return;
+      e.preventDefault();
+      e.stopPropagation();
       this.open(entries.some(x => x.isDirectory) ? await droppedFiles(entries, PICTURES + 8) : plain);
     });
     this.ready = this.listKept();

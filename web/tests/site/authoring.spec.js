@@ -146,6 +146,13 @@ test('a dropped file that fails the check shows toysim check\'s lines and change
   await showScenes(page);
   await expect(page.locator('#your-scenes li')).toHaveCount(0);
 
+  // A saved play dropped is not a scene file: it is left to the page's other drop, which
+  // says what is wrong with it.
+  await drop(page, [{ name: 'old.play', mimeType: 'text/plain', buffer: Buffer.from('not a play\n') }]);
+  await expect(page.locator('#notice')).toBeVisible();
+  await expect(page.locator('#author-note')).toBeHidden();
+  await page.locator('#notice .notice-ok').click();
+
   // Dropped whole, it opens.
   await drop(page, files());
   await expect.poll(() => playing(page)).toBe('lamp');
