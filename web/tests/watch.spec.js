@@ -3,7 +3,7 @@
 // same moment of the same touches; a save that lost an object a touch was on says so, and
 // the scene plays on from that touch.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync, renameSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, renameSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test, expect } from '@playwright/test';
@@ -28,7 +28,8 @@ function save(dir, text) {
 }
 
 test('a save with a fault is listed, one that passes reloads at the same moment, one that lost a touched object says so', async ({ page }, testInfo) => {
-  const dir = path.join(mkdtempSync(path.join(tmpdir(), 'toysim-watch-')), 'scenes');
+  const root = mkdtempSync(path.join(tmpdir(), 'toysim-watch-'));
+  const dir = path.join(root, 'scenes');
   mkdirSync(dir);
   writeFileSync(path.join(dir, 'build.json'), JSON.stringify({ scenes: [{ index: 0, name: 'Lamp', file: 'lamp.json' }] }));
   writeFileSync(path.join(dir, 'lamp.json'), scene());
@@ -85,6 +86,7 @@ test('a save with a fault is listed, one that passes reloads at the same moment,
     await page.screenshot({ path: testInfo.outputPath('stopped.png') });
   } finally {
     const { code } = await server.stop();
+    rmSync(root, { recursive: true, force: true });
     expect(code, server.output()).toBe(0);
   }
 });

@@ -4,7 +4,7 @@
 // played again after the page is loaded again); a file that fails the check changes nothing
 // that plays; what a file holds stays data; the browser keeps a bounded number of scenes.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test, expect, openSite, tapPath, obj, toysim, build } from './site.js';
@@ -49,6 +49,8 @@ function nativeCheck(list) {
     return null;
   } catch (e) {
     return { lines: e.stdout.trim(), summary: e.stderr.trim() };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
   }
 }
 
