@@ -42,7 +42,6 @@ void Hub::wake_clients_locked() {
 }
 
 void Hub::publish(std::vector<Published>& batch, double time, std::int64_t frame) {
-    set_clock(time, frame);
     std::lock_guard lock(m_);
     // An effect message's SSE id is its effect's number; a fold has none.
     auto send = [this](std::deque<EffectRows::Message> messages, std::uint64_t seq = 0) {
@@ -86,6 +85,9 @@ void Hub::publish(std::vector<Published>& batch, double time, std::int64_t frame
         send(history_.add(p.effect, changed), p.effect.sequence);
     }
     send_delta();
+    // The clock moves once the frame's messages are queued: a tick that reads it then
+    // never tells of a frame whose messages are still to come.
+    set_clock(time, frame);
     wake_clients_locked();
 }
 

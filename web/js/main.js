@@ -22,7 +22,6 @@ class App {
     this.seq = 0;     // the last effect the model holds
     this.rowSeq = 0;  // the last effect the timeline holds
     this.clockT = 0;
-    this.clockAt = performance.now();
     this.snapshots = 0;
     this.nowPlayingDue = false;  // the now-playing line is to be written at the end of this task
     this.effects = [];  // every effect since the page opened (tests compare them)
@@ -59,9 +58,11 @@ class App {
     this.connect();
   }
 
-  // Game time now, estimated from the last time the server told.
-  now() { return this.clockT + (performance.now() - this.clockAt) / 1000; }
-  setClock(t) { this.clockT = t; this.clockAt = performance.now(); }
+  // Game time: that of the latest frame the engine told of, never an estimate past it.
+  // The engine's time runs behind the wall clock whenever it is held up (a busy machine,
+  // a stopped process, a slow stream), so an estimate would run ahead of what is shown.
+  now() { return this.clockT; }
+  setClock(t) { this.clockT = t; }
 
   layout() {
     const area = document.getElementById('phone-area');
@@ -214,7 +215,6 @@ class App {
   onEffect(e) {
     this.effects.push(e);
     if (this.effects.length > 20000) this.effects.splice(0, 10000);
-    this.setClock(e.t);
     this.panel.effect(e);
     if (this.model && e.seq > this.rowSeq) this.rowSeq = e.seq;
   }
@@ -222,7 +222,6 @@ class App {
   // Effects from..seq, each the same as the last row and changing nothing shown (or
   // repeating it in its frame), were counted on that row (docs/serve-api.md).
   onFold(f) {
-    this.setClock(f.t);
     if (!this.model) { this.panel.fold(f.seq - f.from + 1, f.t); return; }
     if (f.seq <= this.rowSeq) return;  // already in the snapshot
     this.panel.fold(f.seq - Math.max(f.from, this.rowSeq + 1) + 1, f.t);
@@ -230,7 +229,8 @@ class App {
   }
 
   // What the effects from..seq changed (docs/serve-api.md): the model takes it, and the
-  // stage and the sounds follow what it names.
+  // stage and the sounds follow what it names. The clock moves with the deltas and the
+  // ticks, not with the effects and folds that come ahead of their frame's delta.
   onDelta(d) {
     this.setClock(d.t);
     if (!this.model || d.seq <= this.seq) return;  // already in the snapshot

@@ -7,7 +7,7 @@
 // nothing still sounds 15 s after the last touch.
 import path from 'node:path';
 import { test, expect } from '@playwright/test';
-import { startServer, binaries, root } from './server.js';
+import { startServer, binaries, root, gameTime, waitGame, reaching, roadClock } from './server.js';
 
 const sceneDir = path.join(root, 'scenes');
 
@@ -59,28 +59,29 @@ async function road(page, testInfo, scene, steps) {
         window.peaks.limiter = Math.max(window.peaks.limiter, a.peak({ limiter: true }));
       }, 150);
     });
-    // The scene's advertisement shows early; it is closed before the road starts.
-    await page.waitForFunction(() => window.toysim.now() > 2.6);
+    // The scene's advertisement shows early; it is closed before the road starts. A close
+    // is seen through: the box stays up until the engine's answer comes back.
+    await waitGame(page, 2.6);
     const dismiss = async () => {
-      if (await page.locator('#ad').isVisible()) await page.locator('#ad .ad-close').click({ timeout: 3000 }).catch(() => {});
+      if (!(await page.locator('#ad').isVisible())) return;
+      await reaching(page, '', () => page.locator('#ad .ad-close').click());
+      await expect(page.locator('#ad')).toBeHidden();
     };
     await dismiss();
-    const start = await page.evaluate(() => window.toysim.now());
-    const at = t => page.waitForFunction(t0 => window.toysim.now() >= t0, start + t, { timeout: 60_000 });
+    const clock = roadClock(page, await gameTime(page));
     for (const step of steps) {
-      await at(step.at);
+      await clock.at(step.at);
       await dismiss();
+      let last = await gameTime(page);
       if (step.tap) {
-        const before = await page.evaluate(() => window.toysim.inputs.length);
-        // The page's clock can reach the step a little before the stream has shown the
-        // control on a loaded machine: the tap waits for it.
+        // The control the tap aims at is shown by then, as the engine told the page.
         const control = page.locator(`.obj[data-path="${step.tap}"]`);
         await expect(control).toBeVisible();
-        await control.click({ force: true });
-        await expect.poll(() => page.evaluate(([n, p]) => window.toysim.inputs.slice(n).some(i => i.target === p), [before, step.tap]),
-                          { message: `the tap on ${step.tap} reaches it` }).toBe(true);
+        last = await reaching(page, step.tap, () => control.click({ force: true }));
+        clock.touched(step.at, last);
       }
-      await page.waitForTimeout(150);
+      // What the step started has had 0.15 s of game time to show.
+      await waitGame(page, last + 0.15);
       expect(await page.evaluate(overlaps), `nothing overlaps at ${step.at} s (${step.tap || step.shot || 'check'})`).toEqual([]);
       if (step.shot) await page.screenshot({ path: testInfo.outputPath(`${step.shot}.png`) });
       if (step.check) await step.check(page);

@@ -2,7 +2,7 @@
 // free port for one test, and stops it afterwards with SIGTERM, expecting a clean exit.
 import { test as base, expect } from '@playwright/test';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, existsSync } from 'node:fs';
+import { mkdtempSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -16,7 +16,9 @@ export const binaries = {
   stage: process.env.TOYSIM_STAGE || path.join(build, 'tests', 'toysim_stage'),
 };
 export const scenes = path.join(here, 'scenes');
+// One speech cache for the servers of a worker, gone when the worker exits.
 const speechCache = mkdtempSync(path.join(tmpdir(), 'toysim-speech-'));
+process.on('exit', () => rmSync(speechCache, { recursive: true, force: true }));
 
 export async function startServer({ binary = binaries.stage, start, record, scenesDir = scenes, extra = [] } = {}) {
   if (!existsSync(binary)) throw new Error(`${binary} is missing: build first (cmake --build --preset default)`);
@@ -68,3 +70,30 @@ export async function open(page, server) {
 
 export const obj = (page, p) => page.locator(`.obj[data-path="${p}"]`);
 export { expect };
+
+// Game time as the engine told the page: the time of the latest frame the page applied.
+export const gameTime = page => page.evaluate(() => window.toysim.now());
+export const waitGame = (page, t, timeout = 60_000) =>
+  page.waitForFunction(t => window.toysim.now() >= t, t, { timeout });
+
+// Runs `touch` (a click, a tap, a call of the page's) and waits until an input on `target`
+// ('' for the advertisement's close) reaches the engine: the game time of its frame.
+export async function reaching(page, target, touch) {
+  const before = await page.evaluate(() => window.toysim.inputs.length);
+  await touch();
+  const input = await page.waitForFunction(([n, p]) => window.toysim.inputs.slice(n).find(i => i.target === p) || null,
+                                           [before, target], { timeout: 10_000 });
+  return (await input.jsonValue()).t;
+}
+
+// A road of steps on game time: each at its time after the road's start, and never sooner
+// after the touch before it than the road says. A step that takes long (a screenshot on a
+// busy machine) moves the rest of the road later; it never brings two touches closer.
+export function roadClock(page, start) {
+  let offset = start;
+  return {
+    at: t => waitGame(page, offset + t),
+    // The touch of the step at `t` reached the engine at game time `reached`.
+    touched(t, reached) { offset = Math.max(offset, reached - t); },
+  };
+}

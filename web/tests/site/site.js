@@ -34,8 +34,10 @@ export function goal(what, value, limit) {
   if (process.env.TOYSIM_GOALS === '1') expect(value, what).toBeLessThanOrEqual(limit);
 }
 
-// Opens the site and waits until the engine drew its first scene and runs.
+// Opens the site and waits until the engine drew its first scene and runs. The engine's
+// seed is pinned (1 unless the query gives one): what a test sees never rests on a draw.
 export async function openSite(page, site, query = '') {
+  if (!/[?&]seed=/.test(query)) query += `${query ? '&' : '?'}seed=1`;
   await page.goto(site.url + query);
   await page.waitForFunction(() => window.toysim?.snapshots > 0 && window.toysim.local?.frames > 0, null, { timeout: 15_000 });
 }
@@ -148,18 +150,26 @@ export async function tapPath(page, p) {
 // A tap (or a finger put down) that reaches the engine: an advertisement that came up just
 // as the finger did took it, so the person closes the advertisement and touches again. A
 // tap's finger lifts once its touch is in, a frame or more later, as a person's does.
-// Returns the point touched.
+// The engine takes a touch inside its event: once the event is handled, the touch is in
+// or the advertisement has it. Returns the point touched and the game time it reached.
 async function touchUntilDelivered(page, p, verb) {
   for (let tries = 0; ; tries++) {
     const before = await page.evaluate(() => window.toysim.inputs.length);
     const point = await objectPoint(page, p);
     await touchDown(page, point);
-    const reached = await page.waitForFunction(([n, p]) => window.toysim.inputs.slice(n).some(i => i.target === p), [before, p], { timeout: 1000 })
-      .then(() => true, () => false);
-    if (verb === 'click' || !reached) await touchUp(page, point);
-    if (reached) return point;
-    if (tries >= 2 || !(await adShown(page))) throw new Error(`the ${verb} on ${p} did not reach the engine`);
+    const reached = await (await page.waitForFunction(([n, p]) => {
+      const input = window.toysim.inputs.slice(n).find(i => i.target === p);
+      return input ? { t: input.t } : !document.getElementById('ad').hidden && { ad: true };
+    }, [before, p], { timeout: 10_000 })).jsonValue();
+    if (verb === 'click' || reached.ad) await touchUp(page, point);
+    if (!reached.ad) return { point, t: reached.t };
+    if (tries >= 2) throw new Error(`the ${verb} on ${p} did not reach the engine`);
   }
+}
+
+// The game time at which the page's next input after its `n`th reached the engine.
+async function inputAfter(page, n) {
+  return (await page.waitForFunction(n => window.toysim.inputs[n]?.t ?? null, n, { timeout: 10_000 })).jsonValue();
 }
 
 export async function adShown(page) { return await page.locator('#ad').isVisible(); }
@@ -194,24 +204,32 @@ export function scriptLines(file) {
 // Plays a script by touch from game time `t0` (the moment its scene loaded): each line at
 // its time, touches on the objects it names, the network through the browser, the
 // advertisement's close button for the call that closes it, a tap on a slider's track for
-// the call that sets it. Returns the paths touched.
+// the call that sets it. A line never comes sooner after the touch before it than the
+// script says: a touch that reached the engine late moves the rest of the script later.
+// Returns the paths touched.
 export async function playByTouch(page, file, t0) {
   const touched = [];
   const held = new Map();  // path -> where its finger is down
+  let start = t0;
   for (const l of scriptLines(file)) {
-    await waitGame(page, t0 + l.at);
+    await waitGame(page, start + l.at);
     switch (l.verb) {
       case 'click': case 'down': case 'up': {
         const p = await pathOf(page, l.rest[0]);
+        let reached;
         // A finger that is down lifts where it is, whatever came over it meanwhile.
         if (l.verb === 'up') {
           if (!held.has(p)) throw new Error(`line ${l.line}: an up on ${p} without its down is not something a touch does`);
+          const before = await page.evaluate(() => window.toysim.inputs.length);
           await touchUp(page, held.get(p));
+          reached = await inputAfter(page, before);
           held.delete(p);
         } else {
-          const point = await touchUntilDelivered(page, p, l.verb);
-          if (l.verb === 'down') held.set(p, point);
+          const touch = await touchUntilDelivered(page, p, l.verb);
+          if (l.verb === 'down') held.set(p, touch.point);
+          reached = touch.t;
         }
+        start = Math.max(start, reached - l.at);
         touched.push(p);
         break;
       }

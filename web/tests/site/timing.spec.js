@@ -43,7 +43,9 @@ test('a touch is answered within its own event; its sound starts in that animati
   for (let i = 0; i < 20; i++) {
     await closeAd(page);
     await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-    // Taps fall at every phase of the display's beat.
+    // The tap changed the stage and started its sound before the next one comes; the
+    // pause after it only moves the next tap to another phase of the display's beat.
+    await page.waitForFunction(n => window.__taps.length > n && window.__taps[n].change !== null && window.__taps[n].sounds.length > 0, i);
     await page.waitForTimeout(300 + (i * 37) % 60);
   }
   const { taps, paint } = await page.evaluate(() => ({ taps: window.__taps, paint: window.__paint }));
