@@ -9,6 +9,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh web fuzz wasm
+# Every temporary file of the run (settings files, speech caches, fuzz scratch, the
+# browsers' profiles) goes in one folder of its own, removed when the run ends.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/toysim-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
 jobs=$(nproc)
 
 cmake --preset default >/dev/null
@@ -23,7 +28,8 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"
 
-./scripts/fuzz.sh 5
+# A pinned seed: the same inputs each run (as many as the 5 s allow).
+FUZZ_SEED=1 ./scripts/fuzz.sh 5
 
 # The static site, and the WebAssembly runner's output byte for byte against toysim play:
 # every shipped scene with its scripts, and 200 random scripts a scene.
