@@ -6,11 +6,14 @@
 # ones first, one at a time, then the rest), without retries.
 #
 #   scripts/stress-tests.sh [--runs N] [--cores LIST] [--no-load] [-- PLAYWRIGHT ARGS...]
+#   scripts/stress-tests.sh [--runs N] [--cores LIST] [--no-load] --command 'COMMAND'
 #
 # --cores LIST runs the tests (servers and browsers too) on those cores only, as on a small
 # machine, with `taskset -c LIST` (e.g. --cores 0,1); the load stays on every core.
 # --no-load runs them on an idle machine. Arguments after -- go to each `playwright test`
-# (e.g. -- gadgets.spec.js). Builds nothing: run ./scripts/test.sh (or the default build
+# (e.g. -- gadgets.spec.js). --command runs COMMAND (through bash, e.g. ./scripts/test.sh)
+# RUNS times under the same load instead, and prints each run's exit status and wall time.
+# Builds nothing: run ./scripts/test.sh (or the default build
 # and scripts/build-web.sh) first. Each run's report and log are kept in run/stress/.
 # Exits 1 when any test failed in any run.
 set -euo pipefail
@@ -20,30 +23,32 @@ root=$PWD
 runs=5
 cores=""
 load=1
+command=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --cores) cores=$2; shift 2 ;;
     --no-load) load=0; shift ;;
+    --command) command=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "stress-tests.sh: unknown option $1 (see the head of the script)" >&2; exit 2 ;;
   esac
 done
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "stress-tests.sh: --runs takes a positive number" >&2; exit 2; }
-for f in build/default/toysim build/default/tests/toysim_stage build/web/toysim.mjs web/node_modules/.bin/playwright; do
-  [ -e "$f" ] || { echo "stress-tests.sh: $f is missing: run ./scripts/test.sh first" >&2; exit 2; }
-done
+if [ -z "$command" ]; then
+  for f in build/default/toysim build/default/tests/toysim_stage build/web/toysim.mjs web/node_modules/.bin/playwright; do
+    [ -e "$f" ] || { echo "stress-tests.sh: $f is missing: run ./scripts/test.sh first" >&2; exit 2; }
+  done
+fi
 
-# Everything the runs write outside the clone goes in one folder, removed at the end.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/toysim-stress.XXXXXX")
-export TMPDIR=$scratch
+scratch=""
 load_pids=()
 stop_load() {
   for pid in "${load_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${load_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   load_pids=()
 }
-trap 'stop_load; rm -rf "$scratch"' EXIT
+trap 'stop_load; [ -z "$scratch" ] || rm -rf "$scratch"' EXIT
 trap 'exit 130' INT TERM
 
 all=$(nproc --all)
@@ -60,8 +65,26 @@ if [ "$load" -eq 1 ]; then
 fi
 pin=()
 [ -n "$cores" ] && pin=(taskset -c "$cores")
+
+if [ -n "$command" ]; then
+  failed=0
+  for ((run = 1; run <= runs; run++)); do
+    echo "stress-tests.sh: run $run of $runs: $command${cores:+ on cores $cores}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    start=$(date +%s)
+    status=0
+    "${pin[@]}" bash -c "$command" || status=$?
+    [ "$status" -eq 0 ] || failed=$((failed + 1))
+    echo "stress-tests.sh: run $run of $runs: exit status $status after $(( $(date +%s) - start )) s; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  done
+  echo "stress-tests.sh: $failed of $runs runs failed"
+  [ "$failed" -eq 0 ]
+  exit
+fi
 echo "stress-tests.sh: $runs runs of the browser tests${cores:+ on cores $cores}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# Everything the runs write outside the clone goes in one folder, removed at the end.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/toysim-stress.XXXXXX")
+export TMPDIR=$scratch
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 # Each run's report, log, screenshots and recordings, kept in the clone until the next time.
 out=$root/run/stress
