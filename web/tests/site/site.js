@@ -206,12 +206,14 @@ export function scriptLines(file) {
 // advertisement's close button for the call that closes it, a tap on a slider's track for
 // the call that sets it. A line never comes sooner after the touch before it than the
 // script says: a touch that reached the engine late moves the rest of the script later.
-// Returns the paths touched.
-export async function playByTouch(page, file, t0) {
+// `then` more seconds pass on the script's clock after its last line. Returns the paths
+// touched.
+export async function playByTouch(page, file, t0, { then = 0 } = {}) {
   const touched = [];
   const held = new Map();  // path -> where its finger is down
   let start = t0;
-  for (const l of scriptLines(file)) {
+  const lines = scriptLines(file);
+  for (const l of lines) {
     await waitGame(page, start + l.at);
     switch (l.verb) {
       case 'click': case 'down': case 'up': {
@@ -264,6 +266,7 @@ export async function playByTouch(page, file, t0) {
       default: throw new Error(`line ${l.line}: ${l.verb} is not something a touch does`);
     }
   }
+  await waitGame(page, start + Math.max(0, ...lines.map(l => l.at)) + then);
   return touched;
 }
 

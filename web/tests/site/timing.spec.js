@@ -90,8 +90,7 @@ test('the combining finisher holds 60 fps with the CPU four times slower', { tag
     }, t0);
     const script = path.join(root, 'scenes', 'torvane.combining.play');
     const lines = scriptLines(script);
-    await playByTouch(page, script, t0);
-    await waitGame(page, t0 + Math.max(...lines.map(l => l.at)) + 2);
+    await playByTouch(page, script, t0, { then: 2 });
     const gaps = await page.evaluate(() => [...window.toysim.local.gaps]);
     const beats = await page.evaluate(() => window.__beats);
     const sorted = [...gaps].sort((a, b) => a - b);
