@@ -56,9 +56,9 @@ private:
     }
 };
 void BenchBurst::bind(ts::Binder<BenchBurst>& b) {
-    b.field("player", &BenchBurst::player);
-    b.field("sound", &BenchBurst::sound);
-    b.operation("Fire", &BenchBurst::Fire);
+    TS_FIELD(b, player);
+    TS_FIELD(b, sound);
+    TS_OPERATION(b, Fire);
 }
 TS_REGISTER_COMPONENT(BenchBurst)
 
@@ -92,7 +92,7 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// ---- the JSON-lines printer as it was, the baseline of output_speedup ----
+// The JSON-lines printer as it was, the baseline of output_speedup.
 namespace before {
 
 void append_number(std::string& out, double d) {

@@ -54,8 +54,8 @@ private:
     Sequence OnceSeq(double seconds) { co_await wait_seconds(seconds); }
 };
 void BenchTicker::bind(Binder<BenchTicker>& b) {
-    b.operation("Begin", &BenchTicker::Begin);
-    b.operation("Again", &BenchTicker::Again);
+    TS_OPERATION(b, Begin);
+    TS_OPERATION(b, Again);
 }
 TS_REGISTER_COMPONENT(BenchTicker)
 

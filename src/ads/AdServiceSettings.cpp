@@ -8,18 +8,18 @@
 #include "platform/engine.h"
 
 void AdServiceSettings::bind(ts::Binder<AdServiceSettings>& b) {
-    b.field("initOutcome", &AdServiceSettings::initOutcome);
-    b.field("initDelay", &AdServiceSettings::initDelay);
-    b.field("initError", &AdServiceSettings::initError);
-    b.field("loadOutcome", &AdServiceSettings::loadOutcome);
-    b.field("loadDelay", &AdServiceSettings::loadDelay);
-    b.field("loadError", &AdServiceSettings::loadError);
-    b.field("displayOutcome", &AdServiceSettings::displayOutcome);
-    b.field("displayDelay", &AdServiceSettings::displayDelay);
-    b.field("displayError", &AdServiceSettings::displayError);
-    b.field("closeAfter", &AdServiceSettings::closeAfter);
-    b.operation("CloseShownAd", &AdServiceSettings::CloseShownAd);
-    b.operation("ClickShownAd", &AdServiceSettings::ClickShownAd);
+    TS_FIELD(b, initOutcome);
+    TS_FIELD(b, initDelay);
+    TS_FIELD(b, initError);
+    TS_FIELD(b, loadOutcome);
+    TS_FIELD(b, loadDelay);
+    TS_FIELD(b, loadError);
+    TS_FIELD(b, displayOutcome);
+    TS_FIELD(b, displayDelay);
+    TS_FIELD(b, displayError);
+    TS_FIELD(b, closeAfter);
+    TS_OPERATION(b, CloseShownAd);
+    TS_OPERATION(b, ClickShownAd);
 }
 TS_REGISTER_COMPONENT(AdServiceSettings)
 

@@ -3,9 +3,9 @@
 #include "platform/engine.h"
 
 void Ads_Interstitial::bind(ts::Binder<Ads_Interstitial>& b) {
-    b.operation("LoadAndShow", &Ads_Interstitial::LoadAndShow);
-    b.operation("LoadInterstitialAds", &Ads_Interstitial::LoadInterstitialAds);
-    b.operation("ShowInterstitialAds", &Ads_Interstitial::ShowInterstitialAds);
+    TS_OPERATION(b, LoadAndShow);
+    TS_OPERATION(b, LoadInterstitialAds);
+    TS_OPERATION(b, ShowInterstitialAds);
 }
 TS_REGISTER_COMPONENT(Ads_Interstitial)
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "session/frame_rate.h"
+
 namespace CLI {
 class App;
 }
@@ -17,6 +19,9 @@ class Engine;
 }
 
 namespace ts::app {
+
+// The commands are built over the session core: its names are theirs.
+using namespace ts::session;
 
 struct ServeOptions;
 // What `toysim serve` does with its options: run the server here (run_serve), or hand
@@ -43,8 +48,6 @@ struct PlayOptions {
     std::string build;            // build list; default: build.json beside the scene
 };
 
-// Seconds since 1970 that the wall clock shows at game time 0 in play.
-inline constexpr double kPlayEpoch = 1'700'000'000.0;
 // How long past the last input play goes on by itself while work is still pending.
 inline constexpr double kPlaySettleLimit = 60.0;
 
@@ -61,11 +64,11 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
 
 void setup_check(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, std::istream& in);
 void setup_play(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, std::istream& in);
-void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, const ServeRunner& runner);
+// `argv0`: the name the program was started by, which tells where it is installed when
+// /proc does not.
+void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, const ServeRunner& runner,
+                 const char* argv0 = nullptr);
 
-// The frame step before the next frame: 1/target frame rate once a component set one,
-// else 1/`fps`. Served engines and replays of served sessions step this way.
-void follow_target_frame_rate(Engine& engine, int fps);
 
 // Parses argv into the subcommands set up on `app` and runs the one chosen: its exit
 // code (held in `exit_code` once it ran), 0 for help, 2 for a usage error.

@@ -6,8 +6,8 @@
 
 #include "app/commands.h"
 #include "app/files.h"
-#include "app/session_script.h"
-#include "app/timeline_svg.h"
+#include "session/session_script.h"
+#include "session/timeline_svg.h"
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
 #include "platform/script.h"
@@ -93,11 +93,6 @@ std::string input_label(const ScriptInput& in) {
 
 }  // namespace
 
-void follow_target_frame_rate(Engine& engine, int fps) {
-    const int target = engine.app().target_frame_rate();
-    engine.set_step(1.0 / std::clamp(target > 0 ? target : fps, 1, 1000));
-}
-
 int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, std::istream& in, PlayStats* stats) {
     const auto started = std::chrono::steady_clock::now();
     if (options.fps < 1 || options.fps > 10000) {
@@ -132,14 +127,14 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
         err << loaded.error() << '\n';
         return 1;
     }
-    app::SessionScript script;
+    session::SessionScript script;
     if (!options.script.empty()) {
         std::string text;
-        if (!read_script(options.script, in, text)) {
-            err << script_label(options.script) << ": cannot read the file\n";
+        if (std::string why = read_script(options.script, in, text); !why.empty()) {
+            err << script_label(options.script) << ": " << why << '\n';
             return 1;
         }
-        app::SessionScriptResult parsed = parse_session_script(text, script_label(options.script), *loaded.scene, &build.list);
+        session::SessionScriptResult parsed = parse_session_script(text, script_label(options.script), *loaded.scene, &build.list);
         if (!parsed.ok()) {
             err << parsed.errors.front() << '\n';
             return 1;
@@ -160,7 +155,7 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
         [&engine, &output](const ScriptInput& input, const std::string& target, const std::string& problem) {
             output.input(engine.time(), engine.frame(), target, input_payload(input, problem), input_label(input));
         },
-        [&engine, &output](const app::SessionStep& s) {
+        [&engine, &output](const session::SessionStep& s) {
             output.input(engine.time(), engine.frame(), "", ValueMap{{"input", "ad"}, {"line", s.line}, {"ad", "close"}}, "ad close");
         });
 
@@ -199,6 +194,9 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
     }
     engine.trace().unsubscribe(sink);
     output.finish(title, engine.time());
+    // A change still waiting for another process's lock on the settings file is lost.
+    if (engine.settings().write_pending() && engine.settings().pending())
+        err << "toysim play: warning: " << options.settings << " stayed locked by another process; the latest settings changes are not written\n";
     out.flush();
     if (stats) {
         const auto done = std::chrono::steady_clock::now();

@@ -32,7 +32,7 @@ struct ServeOptions {
     bool list_scenes = false;  // print the build list's names in index order, and serve nothing
     // A quit ends the process, not only the application session that the pages share.
     bool exit_on_quit = false;
-    // Told of every effect on the engine thread (tests and benchmarks).
+    // Told of every effect on the engine thread once pages can see it (tests and benchmarks).
     std::function<void(const Effect&)> observer;
 };
 

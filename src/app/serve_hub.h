@@ -17,21 +17,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/effect_rows.h"
 #include "app/serve.h"
-#include "app/state_snapshot.h"
-#include "app/timeline_svg.h"
-#include "platform/engine.h"
-#include "platform/scene_loader.h"
+#include "session/session.h"
 
 namespace ts::app {
 
-struct TouchRequest {
-    enum class Kind { Down, Up, Click, Drag, AdClose };
-    Kind kind = Kind::Click;
-    std::string path;
-    double value = 0;  // drag: the slider's position, 0 to 1
-};
+using namespace ts::session;  // the server is a transport over the session core
+
+// A touch or the advertisement's closing, as the HTTP threads hand it on.
+using TouchRequest = session::Input;
 
 // One page's event stream: messages in order, bounded; a page that falls too far behind
 // is closed and gets a fresh snapshot when it reconnects, so no other page waits for it.
@@ -47,42 +41,27 @@ struct SpeechLine {
     std::string text, voice;
 };
 
-// A scene as it loaded: what the page draws it from, and its state before its creation hooks.
-struct SceneLoad {
-    std::string description;  // JSON
-    StateSnapshot seed;
-    std::unordered_set<std::string> sliders;  // objects with a Slider
-};
-
-struct Published {
-    Effect effect;                           // an input's time, frame and target when `input` is set
-    std::shared_ptr<const SceneLoad> scene;  // set on a scene.load
-    std::string input;                       // an input that reached the engine: "down", "ad close", ...
-};
-
 class Hub {
 public:
-    static constexpr std::size_t kHistory = 300;  // effects a new page sees in its timeline
-    static constexpr std::size_t kLogHistory = 100;
     static constexpr std::size_t kClientQueueBytes = 8u << 20;
-    // The timeline picture keeps the latest marks and inputs, and each of its texts is
-    // cut short: its size has a bound whatever the session did. A few are drawn at once;
-    // further requests wait their turn.
-    static constexpr std::size_t kPictureMarks = 4000;
+    // The timeline picture's bounds are the fold's, and each of its texts is cut short. A
+    // few are drawn at once; further requests wait their turn.
+    static constexpr std::size_t kPictureMarks = session::Fold::kPictureMarks;
     static constexpr std::size_t kPictureBytes = 10u << 20;
     static constexpr std::ptrdiff_t kPicturesAtOnce = 4;
 
     explicit Hub(std::string build_json) : build_json_(std::move(build_json)) {}
 
-    // ---- engine thread ----
-    void publish(std::vector<Published>& batch, double time, std::int64_t frame);
+    // Engine thread.
+    void publish(session::Gathered& batch, double time, std::int64_t frame);
     void set_clock(double time, std::int64_t frame) {
         time_.store(time);
         frame_.store(frame);
     }
     void add_speech(const std::string& key, SpeechLine line);
 
-    // ---- HTTP threads ----
+    // HTTP threads.
+
     // What is wrong with a touch on an object of the current scene, or "".
     std::string check(const TouchRequest& t) const;
     bool ad_on_screen() const;
@@ -100,6 +79,8 @@ public:
     double time() const { return time_.load(); }
     std::int64_t frame() const { return frame_.load(); }
     std::string tick_message() const;
+    // The number of the last effect folded so far.
+    std::uint64_t sequence() const;
     std::string timeline_svg(const TimelineView& view = {}) const;
 
 private:
@@ -109,11 +90,7 @@ private:
 
     const std::string build_json_;
     mutable std::mutex m_;
-    std::shared_ptr<const SceneLoad> scene_;
-    StateSnapshot state_;
-    EffectRows history_{kHistory};  // the timeline's rows, folded
-    std::deque<std::string> log_;
-    TimelineSvg picture_{kPictureMarks};
+    session::Fold fold_;
     mutable std::counting_semaphore<kPicturesAtOnce> drawing_{kPicturesAtOnce};
     std::vector<std::shared_ptr<StreamClient>> clients_;
     bool closed_ = false;  // the server is stopping: no new streams
@@ -149,7 +126,7 @@ private:
     std::string error_;
 };
 
-// The engine, its scenes and its thread.
+// The session's engine side and its thread.
 class ServedEngine {
 public:
     explicit ServedEngine(const ServeOptions& options);
@@ -164,6 +141,10 @@ public:
     // already wait.
     bool submit(TouchRequest t);
     std::string record_error() const { return record_.error(); }
+    // One frame with the touches queued so far, on the calling thread: what the engine
+    // thread does at each beat (tests step a session that was opened but not started).
+    // False once the application quit.
+    bool run_frame();
 
     Hub& hub() { return *hub_; }
     bool quit_requested() const { return quit_.load(); }
@@ -171,31 +152,24 @@ public:
 
 private:
     void run();
-    void deliver(const TouchRequest& t);
-    void note_input(std::string what, const std::string& target);
-    void on_effect(const Effect& e);
     void flush();
-    void record(const std::string& line);
     void write_footer();
     std::string speech_url(const std::string& text, const std::string& voice);
 
     const ServeOptions options_;  // a copy: each session of the server has its own record file
     std::unique_ptr<Hub> hub_;
-    Engine engine_;
-    BuildList build_;
-    std::string start_file_;
+    std::unique_ptr<session::Session> session_;
     RecordFile record_;
-    bool initial_scene_ = true;
-    std::vector<Published> batch_;
 
     std::mutex input_m_;
     std::vector<TouchRequest> inputs_;
+    std::vector<TouchRequest> due_;  // the engine thread's: taken from inputs_ at each frame
+    std::vector<Effect> observed_;   // the frame's effects, for the observer
 
     std::mutex wake_m_;
     std::condition_variable wake_;
     bool stopping_ = false;
     std::thread thread_;
-    int sink_ = 0;
     std::atomic<bool> quit_{false};
     std::atomic<std::int64_t> frames_{0};
 };

@@ -16,7 +16,7 @@
 
 #include "app/commands.h"
 #include "app/files.h"
-#include "app/session_script.h"
+#include "session/session_script.h"
 #include "platform/engine.h"
 #include "platform/animation_player.h"
 #include "platform/button.h"
@@ -184,7 +184,7 @@ private:
         return static_cast<double>(frame - (segment_.load_frame + 1)) * engine_.scheduler().step();
     }
 
-    // ---- random choices ----
+    // Random choices.
     std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
     template <class T>
@@ -296,7 +296,7 @@ private:
         return true;
     }
 
-    // ---- checks ----
+    // Checks.
     void on_effect(const Effect& e) {
         ++effects_;
         if (e.time < last_effect_time_ || e.frame < last_effect_frame_)
@@ -304,9 +304,9 @@ private:
                     number_text(last_effect_time_) + " s");
         last_effect_time_ = e.time;
         last_effect_frame_ = e.frame;
-        if (e.kind == EffectKind::LogError) problem("error logged: " + e.target + ": " + e.text("message"));
+        if (e.kind == EffectKind::LogError) problem("error logged: " + e.target + ": " + read_payload<EffectKind::LogError>(e).message);
         if (e.kind == EffectKind::SceneLoad) {
-            loaded_name_ = e.text("scene");
+            loaded_name_ = read_payload<EffectKind::SceneLoad>(e).scene;
             load_seen_ = true;
         }
         if (e.kind == EffectKind::Destroy) {

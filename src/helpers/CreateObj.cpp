@@ -4,10 +4,10 @@
 #include "platform/object.h"
 
 void CreateObj::bind(ts::Binder<CreateObj>& b) {
-    b.field("myFloat", &CreateObj::myFloat);
+    TS_FIELD(b, myFloat);
     bind_timed_operations(b, [](CreateObj& c, float seconds) { c.call_later("ShowDummy", seconds); });
-    b.operation("Cre_obj_S", &CreateObj::Cre_obj_S);
-    b.operation("ShowDummy", &CreateObj::ShowDummy);
+    TS_OPERATION(b, Cre_obj_S);
+    TS_OPERATION(b, ShowDummy);
 }
 TS_REGISTER_COMPONENT(CreateObj)
 

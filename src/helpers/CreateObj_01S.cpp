@@ -5,7 +5,7 @@
 
 void CreateObj_01S::bind(ts::Binder<CreateObj_01S>& b) {
     bind_timed_operations(b, [](CreateObj_01S& c, float seconds) { c.call_later("ShowDummy", seconds); });
-    b.operation("ShowDummy", &CreateObj_01S::ShowDummy);
+    TS_OPERATION(b, ShowDummy);
 }
 TS_REGISTER_COMPONENT(CreateObj_01S)
 

@@ -5,7 +5,7 @@
 
 void CreateObj_025S::bind(ts::Binder<CreateObj_025S>& b) {
     bind_timed_operations(b, [](CreateObj_025S& c, float seconds) { c.call_later("ShowDummy", seconds); });
-    b.operation("ShowDummy", &CreateObj_025S::ShowDummy);
+    TS_OPERATION(b, ShowDummy);
 }
 TS_REGISTER_COMPONENT(CreateObj_025S)
 

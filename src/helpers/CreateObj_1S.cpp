@@ -5,7 +5,7 @@
 
 void CreateObj_1S::bind(ts::Binder<CreateObj_1S>& b) {
     bind_timed_operations(b, [](CreateObj_1S& c, float seconds) { c.call_later("ShowDummy", seconds); });
-    b.operation("ShowDummy", &CreateObj_1S::ShowDummy);
+    TS_OPERATION(b, ShowDummy);
 }
 TS_REGISTER_COMPONENT(CreateObj_1S)
 

@@ -7,7 +7,7 @@ void DestroyObj::bind(ts::Binder<DestroyObj>& b) {
     bind_timed_operations(b, [](DestroyObj& c, float seconds) {
         c.start_sequence("RemoveAfterSeconds", c.RemoveAfterSeconds(seconds));
     });
-    b.operation("ActivateMe", &DestroyObj::ActivateMe);
+    TS_OPERATION(b, ActivateMe);
 }
 TS_REGISTER_COMPONENT(DestroyObj)
 

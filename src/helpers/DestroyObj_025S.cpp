@@ -7,7 +7,7 @@ void DestroyObj_025S::bind(ts::Binder<DestroyObj_025S>& b) {
     bind_timed_operations(b, [](DestroyObj_025S& c, float seconds) {
         c.start_sequence("RemoveAfterSeconds", c.RemoveAfterSeconds(seconds));
     });
-    b.operation("ActivateMe", &DestroyObj_025S::ActivateMe);
+    TS_OPERATION(b, ActivateMe);
 }
 TS_REGISTER_COMPONENT(DestroyObj_025S)
 

@@ -7,7 +7,7 @@ void DestroyObj_1S::bind(ts::Binder<DestroyObj_1S>& b) {
     bind_timed_operations(b, [](DestroyObj_1S& c, float seconds) {
         c.start_sequence("RemoveAfterSeconds", c.RemoveAfterSeconds(seconds));
     });
-    b.operation("ActivateMe", &DestroyObj_1S::ActivateMe);
+    TS_OPERATION(b, ActivateMe);
 }
 TS_REGISTER_COMPONENT(DestroyObj_1S)
 

@@ -20,26 +20,24 @@ std::string_view ad_outcome_name(AdOutcome::Kind kind) {
 }
 
 void AdService::validate_integration() {
-    engine_.trace().record(EffectKind::AdSelfCheck, "", ValueMap{{"result", "integration complete (substitute)"}});
+    record_effect<EffectKind::AdSelfCheck>(engine_.trace(), "", {"integration complete (substitute)"});
 }
 
 void AdService::initialize(const std::string& app_key, const std::optional<std::string>& user_id,
                            const std::vector<AdFormat>& formats) {
-    ++init_requests_;
     ValueList fmt;
     for (AdFormat f : formats) fmt.push_back(static_cast<int>(f));
     // The key identifies the account: it is checked for presence, never recorded.
-    engine_.trace().record(EffectKind::AdInit, "", ValueMap{{"formats", fmt}, {"user", user_id ? Value(*user_id) : Value()},
-                                                     {"key_given", !app_key.empty()}});
+    record_effect<EffectKind::AdInit>(engine_.trace(), "", {fmt, user_id, !app_key.empty()});
     const AdOutcome o = config_.init;
     if (o.kind == AdOutcome::Kind::Never) return;
     engine_.post_after(o.delay, [this, o] {
         if (o.kind == AdOutcome::Kind::Succeed) {
-            engine_.trace().record(EffectKind::AdInitialized, "");
+            record_effect<EffectKind::AdInitialized>(engine_.trace(), "");
             AdConfiguration cfg;
             initialized.emit(&cfg);
         } else {
-            engine_.trace().record(EffectKind::AdInitFailed, "", ValueMap{{"error", o.error}});
+            record_effect<EffectKind::AdInitFailed>(engine_.trace(), "", {o.error});
             init_failed.emit(AdError{1, o.error});
         }
     });
@@ -47,7 +45,7 @@ void AdService::initialize(const std::string& app_key, const std::optional<std::
 
 InterstitialAd& AdService::create_interstitial(const std::string& unit_id) {
     ads_.push_back(std::make_unique<InterstitialAd>(*this, unit_id));
-    engine_.trace().record(EffectKind::AdCreate, "", ValueMap{{"unit", unit_id}});
+    record_effect<EffectKind::AdCreate>(engine_.trace(), "", {unit_id});
     return *ads_.back();
 }
 
@@ -68,7 +66,7 @@ void AdService::click_shown() {
 void InterstitialAd::load() {
     if (destroyed_) return;
     Engine& engine = service_.engine_;
-    engine.trace().record(EffectKind::AdLoad, "", ValueMap{{"unit", unit_id_}});
+    record_effect<EffectKind::AdLoad>(engine.trace(), "", {unit_id_});
     const AdOutcome o = service_.config_.load;
     loading_ = true;
     if (o.kind == AdOutcome::Kind::Never) return;
@@ -78,10 +76,10 @@ void InterstitialAd::load() {
         loading_ = false;
         if (o.kind == AdOutcome::Kind::Succeed) {
             ready_ = true;
-            engine.trace().record(EffectKind::AdLoaded, "", ValueMap{{"unit", unit_id_}});
+            record_effect<EffectKind::AdLoaded>(engine.trace(), "", {unit_id_});
             loaded.emit(AdInfo{unit_id_});
         } else {
-            engine.trace().record(EffectKind::AdLoadFailed, "", ValueMap{{"unit", unit_id_}, {"error", o.error}});
+            record_effect<EffectKind::AdLoadFailed>(engine.trace(), "", {unit_id_, o.error});
             load_failed.emit(AdError{2, o.error});
         }
     });
@@ -90,12 +88,12 @@ void InterstitialAd::load() {
 void InterstitialAd::show(const std::string& placement) {
     if (destroyed_) return;
     Engine& engine = service_.engine_;
-    engine.trace().record(EffectKind::AdShow, "", ValueMap{{"unit", unit_id_}, {"placement", placement}});
+    record_effect<EffectKind::AdShow>(engine.trace(), "", {unit_id_, placement});
     if (!ready_) {
         std::weak_ptr<bool> alive = alive_;
         engine.post_after(0, [this, alive, &engine] {
             if (alive.expired() || destroyed_) return;
-            engine.trace().record(EffectKind::AdDisplayFailed, "", ValueMap{{"unit", unit_id_}, {"error", "no ad is ready"}});
+            record_effect<EffectKind::AdDisplayFailed>(engine.trace(), "", {unit_id_, "no ad is ready"});
             display_failed.emit(AdError{3, "no ad is ready"});
         });
         return;
@@ -108,7 +106,7 @@ void InterstitialAd::show(const std::string& placement) {
         if (alive.expired() || destroyed_) return;
         if (o.kind == AdOutcome::Kind::Succeed) {
             on_screen_ = true;
-            engine.trace().record(EffectKind::AdDisplayed, "", ValueMap{{"unit", unit_id_}});
+            record_effect<EffectKind::AdDisplayed>(engine.trace(), "", {unit_id_});
             displayed.emit(AdInfo{unit_id_});
             if (service_.config_.close_after >= 0) {
                 engine.post_after(service_.config_.close_after, [this, alive] {
@@ -116,7 +114,7 @@ void InterstitialAd::show(const std::string& placement) {
                 });
             }
         } else {
-            engine.trace().record(EffectKind::AdDisplayFailed, "", ValueMap{{"unit", unit_id_}, {"error", o.error}});
+            record_effect<EffectKind::AdDisplayFailed>(engine.trace(), "", {unit_id_, o.error});
             display_failed.emit(AdError{4, o.error});
         }
     });
@@ -126,13 +124,13 @@ void InterstitialAd::close() {
     if (!on_screen_ || destroyed_) return;
     on_screen_ = false;
     Engine& engine = service_.engine_;
-    engine.trace().record(EffectKind::AdClosed, "", ValueMap{{"unit", unit_id_}});
+    record_effect<EffectKind::AdClosed>(engine.trace(), "", {unit_id_});
     closed.emit(AdInfo{unit_id_});
 }
 
 void InterstitialAd::click() {
     if (!on_screen_ || destroyed_) return;
-    service_.engine_.trace().record(EffectKind::AdClicked, "", ValueMap{{"unit", unit_id_}});
+    record_effect<EffectKind::AdClicked>(service_.engine_.trace(), "", {unit_id_});
     clicked.emit(AdInfo{unit_id_});
 }
 
@@ -141,7 +139,7 @@ void InterstitialAd::destroy() {
     destroyed_ = true;
     on_screen_ = false;
     ready_ = false;
-    service_.engine_.trace().record(EffectKind::AdDestroy, "", ValueMap{{"unit", unit_id_}});
+    record_effect<EffectKind::AdDestroy>(service_.engine_.trace(), "", {unit_id_});
     loaded.disconnect_all();
     load_failed.disconnect_all();
     displayed.disconnect_all();

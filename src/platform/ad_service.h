@@ -104,14 +104,12 @@ public:
     void close_shown();
     void click_shown();
     InterstitialAd* shown() const;
-    std::size_t init_requests() const { return init_requests_; }
 
 private:
     friend class InterstitialAd;
     Engine& engine_;
     AdServiceConfig config_;
     std::vector<std::unique_ptr<InterstitialAd>> ads_;
-    std::size_t init_requests_ = 0;
 };
 
 }  // namespace ts

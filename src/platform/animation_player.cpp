@@ -67,8 +67,8 @@ Value FieldTraits<AnimationStates>::read(const AnimationStates& f) {
 }
 
 void AnimationPlayer::bind(Binder<AnimationPlayer>& b) {
-    b.field("states", &AnimationPlayer::states);
-    b.operation("Play", &AnimationPlayer::Play);
+    TS_FIELD(b, states);
+    TS_OPERATION(b, Play);
 }
 TS_REGISTER_COMPONENT(AnimationPlayer)
 
@@ -79,7 +79,7 @@ const AnimationState* AnimationPlayer::find_state(std::string_view name) const {
 }
 
 void AnimationPlayer::play(std::string_view state) {
-    engine().record(EffectKind::Anim, object(), ValueMap{{"state", std::string(state)}});
+    engine().record<EffectKind::Anim>(object(), {std::string(state)});
     current_ = std::string(state);
     ++play_;
     const AnimationState* st = find_state(state);

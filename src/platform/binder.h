@@ -8,7 +8,10 @@
 //       float wait = 1;
 //       void Fire();
 //   };
-//   void Timer::bind(Binder<Timer>& b) { b.field("wait", &Timer::wait); b.operation("Fire", &Timer::Fire); }
+//   void Timer::bind(Binder<Timer>& b) { TS_FIELD(b, wait); TS_OPERATION(b, Fire); }
+//
+// A member is bound under its own name, written once (TS_FIELD, TS_OPERATION); only a
+// scene name that differs from the member's is spelled out beside it (b.field("name", &T::member)).
 //   TS_REGISTER_COMPONENT(Timer)
 #include <functional>
 #include <memory>
@@ -66,6 +69,9 @@ struct OperationInfo {
     std::string name;
     ArgKind arg = ArgKind::None;
     std::function<void(Component&, const Value&)> call;
+    // The event list that a call of the operation on this component runs inside the call,
+    // or null (toysim check follows these to find cycles of calls). Unset: none.
+    std::function<const EventList*(const Component&)> runs;
 };
 
 struct ComponentType {
@@ -80,7 +86,7 @@ struct ComponentType {
     std::unique_ptr<Component> create() const;
 };
 
-// ---- field traits ----------------------------------------------------------------
+// Field traits.
 
 template <class F>
 struct FieldTraits;
@@ -218,11 +224,12 @@ struct FieldTraits<List<T>> {
     static bool is_empty(const List<T>& f) { return !f.assigned(); }
 };
 
-// ---- binder ----------------------------------------------------------------------
+// Binder.
 
 template <class T>
 class Binder {
 public:
+    using Bound = T;
     explicit Binder(ComponentType& type) : type_(type) {}
 
     template <class F>
@@ -273,9 +280,19 @@ public:
         add(name, ArgKind::None, [fn = std::move(fn)](Component& c, const Value&) { (void)fn(static_cast<T&>(c)); });
     }
 
+    // The operation bound just before runs `list(component)` inside its call (a slider's
+    // change list, another button's click list); null when it runs none.
+    template <class F>
+        requires std::is_invocable_r_v<const EventList*, const F&, const T&>
+    void runs_events(F list) {
+        type_.operations.back().runs = [list = std::move(list)](const Component& c) -> const EventList* {
+            return list(static_cast<const T&>(c));
+        };
+    }
+
 private:
     void add(std::string_view name, ArgKind arg, std::function<void(Component&, const Value&)> call) {
-        type_.operations.push_back(OperationInfo{std::string(name), arg, std::move(call)});
+        type_.operations.push_back(OperationInfo{std::string(name), arg, std::move(call), {}});
     }
     ComponentType& type_;
 };
@@ -317,6 +334,10 @@ public:                                                  \
     static void bind(::ts::Binder<T>& b);                \
                                                          \
 private:
+
+// In bind(): a field or an operation under the member's own name.
+#define TS_FIELD(b, member) (b).field(#member, &std::remove_reference_t<decltype(b)>::Bound::member)
+#define TS_OPERATION(b, member) (b).operation(#member, &std::remove_reference_t<decltype(b)>::Bound::member)
 
 // In the component's source file, at namespace scope.
 #define TS_REGISTER_COMPONENT(T) \

@@ -6,20 +6,20 @@
 namespace ts {
 
 void Button::bind(Binder<Button>& b) {
-    b.field("enabled", &Button::enabled);
-    b.field("interactable", &Button::interactable);
-    b.field("onClick", &Button::onClick);
+    TS_FIELD(b, enabled);
+    TS_FIELD(b, interactable);
+    TS_FIELD(b, onClick);
 }
 TS_REGISTER_COMPONENT(Button)
 
 void Button::set_enabled(bool on) {
     enabled = on;
-    engine().record(EffectKind::ButtonEnabled, object(), ValueMap{{"enabled", on}});
+    engine().record<EffectKind::ButtonEnabled>(object(), {on});
 }
 
 void Button::set_interactable(bool on) {
     interactable = on;
-    engine().record(EffectKind::ButtonInteractable, object(), ValueMap{{"interactable", on}});
+    engine().record<EffectKind::ButtonInteractable>(object(), {on});
 }
 
 Image& Button::image() const { return object().get_component<Image>(); }

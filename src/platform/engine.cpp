@@ -10,10 +10,6 @@
 
 namespace ts {
 
-namespace {
-constexpr double kTimeTolerance = 1e-9;
-}
-
 Engine::Engine()
     : scheduler_(*this),
       log_(std::make_unique<Log>(trace_)),
@@ -42,11 +38,12 @@ void Engine::set_settings(std::unique_ptr<SettingsStore> s) {
 // Every store, the in-memory default included: the trace is what the code did.
 void Engine::record_settings_writes() {
     settings_->on_set = [this](std::string_view key, const std::string& value) {
-        trace_.record(EffectKind::SettingsSet, "", ValueMap{{"key", std::string(key)}, {"value", value}});
+        record_effect<EffectKind::SettingsSet>(trace_, "", {std::string(key), value});
     };
+    settings_->on_warning = [this](const std::string& warning) { log_->warn("", warning); };
 }
 
-// ---- frames ----------------------------------------------------------------------
+// Frames.
 
 void Engine::step() {
     if (ran_first_frame_) scheduler_.advance();
@@ -87,7 +84,8 @@ void Engine::step() {
 
 void Engine::run_until(double seconds) {
     if (!ran_first_frame_) step();
-    while (scheduler_.time_of(scheduler_.frame() + 1) <= seconds + kTimeTolerance) step();
+    // A run's length, not due work: the last frame at or before `seconds`.
+    while (scheduler_.time_of(scheduler_.frame() + 1) <= seconds + 1e-9) step();
 }
 
 void Engine::run_pending_starts() {
@@ -109,27 +107,30 @@ void Engine::run_pending_starts() {
 void Engine::run_tasks() {
     if (tasks_.empty()) return;
     const double now = scheduler_.time();
+    const double fps = scheduler_.frames_per_second();
     const std::int64_t f = scheduler_.frame();
     std::vector<Task> due;
     for (auto it = tasks_.begin(); it != tasks_.end();) {
-        if (it->earliest_frame <= f && it->due <= now + kTimeTolerance) {
+        if (it->earliest_frame <= f && it->due.reached(now, fps)) {
             due.push_back(std::move(*it));
             it = tasks_.erase(it);
         } else {
             ++it;
         }
     }
-    std::sort(due.begin(), due.end(), [](const Task& a, const Task& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+    std::sort(due.begin(), due.end(), [](const Task& a, const Task& b) { return a.due.at() != b.due.at() ? a.due.at() < b.due.at() : a.order < b.order; });
     for (auto& t : due) t.fn();
 }
 
-void Engine::post_after(double delay, std::function<void()> fn) {
-    if (!(delay > 0)) delay = 0;
-    tasks_.push_back({scheduler_.time() + delay, scheduler_.frame() + 1, task_order_++, std::move(fn)});
+void Engine::post_after(Delay delay, std::function<void()> fn) {
+    const double seconds = delay.seconds > 0 ? delay.seconds : 0;
+    tasks_.push_back({{scheduler_.time(), seconds}, scheduler_.frame() + 1, task_order_++, std::move(fn)});
 }
 
 void Engine::end_of_frame() {
     run_due_destroys();
+    // Settings changes that waited for another process's lock on the file.
+    if (settings_->pending() && !settings_->write_pending()) log_->warn("", "settings not saved: " + settings_->last_error());
     // A pending scene load. A destroy that the new scene's creation hooks ask for (a
     // duplicate manager removing itself) is done now, before any of its start hooks.
     if (auto name = scene_manager_.take_pending()) {
@@ -143,9 +144,10 @@ void Engine::end_of_frame() {
 void Engine::run_due_destroys() {
     if (destroys_.empty()) return;
     const double now = scheduler_.time();
+    const double fps = scheduler_.frames_per_second();
     std::vector<PendingDestroy> due;
     std::erase_if(destroys_, [&](const PendingDestroy& d) {
-        if (d.due <= now + kTimeTolerance) {
+        if (d.due.reached(now, fps)) {
             due.push_back(d);
             return true;
         }
@@ -158,12 +160,12 @@ void Engine::run_due_destroys() {
 double Engine::latest_due_time() const {
     double latest = scheduler_.latest_due_time();
     for (const auto& d : destroys_)
-        if (d.h.alive()) latest = std::max(latest, d.due);
-    for (const auto& t : tasks_) latest = std::max(latest, t.due);
+        if (d.h.alive()) latest = std::max(latest, d.due.at());
+    for (const auto& t : tasks_) latest = std::max(latest, t.due.at());
     return latest;
 }
 
-// ---- scenes ----------------------------------------------------------------------
+// Scenes.
 
 Scene& Engine::new_scene(std::string name) {
     unload_scene();
@@ -174,7 +176,7 @@ Scene& Engine::new_scene(std::string name) {
 void Engine::replace_scene(std::unique_ptr<Scene> scene) {
     unload_scene();
     scene_ = std::move(scene);
-    trace_.record(EffectKind::SceneLoad, "", ValueMap{{"scene", scene_->name()}});
+    record_effect<EffectKind::SceneLoad>(trace_, "", {scene_->name()});
     start_scene();
 }
 
@@ -204,7 +206,7 @@ void Engine::unload_scene() {
     scheduler_.drop_dead();
 }
 
-// ---- objects ---------------------------------------------------------------------
+// Objects.
 
 Object& Engine::create_object(std::string name, Object* parent) {
     Scene* owner = parent ? parent->scene() : scene_.get();
@@ -216,13 +218,12 @@ Object& Engine::create_object(std::string name, Object* parent) {
     } else {
         o = &owner->create(std::move(name), parent);
     }
-    record(EffectKind::Create, *o);
+    record<EffectKind::Create>(*o);
     return *o;
 }
 
-void Engine::destroy(Object& o, double delay) {
-    if (!(delay > 0)) delay = 0;
-    destroys_.push_back({&o, o.handle(), scheduler_.time() + delay});
+void Engine::destroy(Object& o, Delay delay) {
+    destroys_.push_back({&o, o.handle(), {scheduler_.time(), delay.seconds > 0 ? delay.seconds : 0}});
 }
 
 std::vector<std::unique_ptr<Object>>* Engine::siblings_of(Object& o) {
@@ -234,7 +235,7 @@ std::vector<std::unique_ptr<Object>>* Engine::siblings_of(Object& o) {
 
 void Engine::destroy_now(Object& o) {
     if (o.active_in_hierarchy()) deactivate_subtree(o);
-    record(EffectKind::Destroy, o);
+    record<EffectKind::Destroy>(o);
     auto* list = siblings_of(o);
     if (!list) return;
     auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.get() == &o; });
@@ -291,7 +292,7 @@ std::vector<Component*> Engine::find_components(std::string_view type_name) cons
     return out;
 }
 
-// ---- lifecycle -------------------------------------------------------------------
+// Lifecycle.
 
 void Engine::object_shown_changed(Object& o, bool was_active) {
     const bool now_active = o.active_in_hierarchy();
@@ -351,22 +352,25 @@ void Engine::deactivate_subtree(Object& o) {
     }
 }
 
-// ---- inputs ----------------------------------------------------------------------
+// Inputs.
 
 namespace {
 // Heap order: the earliest time, then the earliest arrival, on top. Times order inputs as
 // their due frames do, whatever the step.
-constexpr auto later_input = [](const auto& a, const auto& b) { return a.at != b.at ? a.at > b.at : a.order > b.order; };
+constexpr auto later_input = [](const auto& a, const auto& b) {
+    return a.due.at() != b.due.at() ? a.due.at() > b.due.at() : a.order > b.order;
+};
 }  // namespace
 
 void Engine::queue_input(double at, std::function<void()> fn) {
     if (std::isnan(at)) at = std::numeric_limits<double>::infinity();  // never due, as before
-    inputs_.push_back({at, input_order_++, std::move(fn)});
+    inputs_.push_back({{scheduler_.time(), at - scheduler_.time()}, input_order_++, std::move(fn)});
     std::push_heap(inputs_.begin(), inputs_.end(), later_input);
 }
 
 void Engine::take_due_inputs(double now) {
-    while (!inputs_.empty() && inputs_.front().at <= now + kTimeTolerance) {
+    const double fps = scheduler_.frames_per_second();
+    while (!inputs_.empty() && inputs_.front().due.reached(now, fps)) {
         std::pop_heap(inputs_.begin(), inputs_.end(), later_input);
         due_inputs_.push_back(std::move(inputs_.back()));
         inputs_.pop_back();
@@ -434,7 +438,24 @@ bool Engine::invoke(Component& c, const OperationInfo& op, const Value& arg) {
         log_->error(c.object().path(), std::string(c.type_name()) + "." + op.name + " " + bad);
         return false;
     }
-    return guard(&c, op.name, [&] { op.call(c, arg); });
+    return call_nested(c, op.name, [&] { op.call(c, arg); });
+}
+
+bool Engine::enter_call(const Component& c, std::string_view operation) {
+    if (calls_unwinding_) return false;
+    if (call_depth_ >= kMaxCallDepth) {
+        calls_unwinding_ = true;
+        log_->error(c.object().path(), std::string(c.type_name()) + "." + std::string(operation) + " on " + c.object().path() +
+                                           " is not run: calls nest more than " + std::to_string(kMaxCallDepth) +
+                                           " deep (event lists that call each other in a cycle?); the calls that led to it end");
+        return false;
+    }
+    ++call_depth_;
+    return true;
+}
+
+void Engine::leave_call() {
+    if (--call_depth_ == 0) calls_unwinding_ = false;
 }
 
 bool Engine::invoke(Component& c, std::string_view operation, const Value& arg) {
@@ -446,19 +467,19 @@ bool Engine::invoke(Component& c, std::string_view operation, const Value& arg) 
     return invoke(c, *op, arg);
 }
 
-// ---- application -----------------------------------------------------------------
+// Application.
 
 void Engine::set_target_frame_rate(int fps) {
     app_.set_target_frame_rate_value(fps);
-    trace_.record(EffectKind::AppFrameRate, "", ValueMap{{"fps", fps}});
+    record_effect<EffectKind::AppFrameRate>(trace_, "", {fps});
 }
 
 void Engine::quit() {
     app_.set_quit();
-    trace_.record(EffectKind::AppQuit, "");
+    record_effect<EffectKind::AppQuit>(trace_, "");
 }
 
-// ---- faults and effects ----------------------------------------------------------
+// Faults and effects.
 
 void Engine::report_fault(const Component* c, std::string_view operation, std::exception_ptr e) {
     std::string where = c ? std::string(c->type_name()) + "." + std::string(operation) + " on " + c->object().path()

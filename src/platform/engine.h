@@ -9,9 +9,10 @@
 //   3. per-frame behaviour of active components that asked for it;
 //   4. timed sequences that are due;
 //   5. delayed calls that are due, then engine tasks (service notifications);
-//   6. end of frame: deferred destroys, then a pending scene load (the new scene's
-//      creation hooks run here, its start hooks in the next frame), then the destroys
-//      that those creation hooks asked for.
+//   6. end of frame: deferred destroys, settings changes that waited for the file's
+//      lock (never waited on), then a pending scene load (the new scene's creation
+//      hooks run here, its start hooks in the next frame), then the destroys that those
+//      creation hooks asked for.
 // Everything runs on the thread that calls step(). Nothing is shared between engines:
 // each has its own handle table and its own state of component classes (statics()), so
 // engines on different threads never meet.
@@ -27,6 +28,7 @@
 #include "platform/ad_service.h"
 #include "platform/application.h"
 #include "platform/binder.h"
+#include "platform/effect_payload.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/object.h"
@@ -49,7 +51,7 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // ---- services (replaceable) ----
+    // Services (replaceable)
     HandleTable& handles() { return handles_; }
     Trace& trace() { return trace_; }
     Scheduler& scheduler() { return scheduler_; }
@@ -60,13 +62,12 @@ public:
     SceneManager& scenes() { return scene_manager_; }
     Application& app() { return app_; }
     AdService& ads() { return ads_; }
-    void set_log(std::unique_ptr<Log> l) { log_ = std::move(l); }
     void set_random(std::unique_ptr<Random> r) { random_ = std::move(r); }
     void set_wall_clock(std::unique_ptr<WallClock> c) { clock_ = std::move(c); }
     // Loads the store's file; a corrupt file is logged as a warning.
     void set_settings(std::unique_ptr<SettingsStore> s);
 
-    // ---- time ----
+    // Time.
     double time() const { return scheduler_.time(); }
     std::int64_t frame() const { return scheduler_.frame(); }
     void set_step(double seconds) { scheduler_.set_step(seconds); }
@@ -80,7 +81,8 @@ public:
     // calls, delayed destroys and engine tasks; negative when nothing waits.
     double latest_due_time() const;
 
-    // ---- scenes ----
+    // Scenes.
+
     // The active scene (never null once a scene was made).
     Scene* scene() const { return scene_.get(); }
     // Replaces the active scene at once by an empty one, not yet started: build it, then start_scene().
@@ -92,11 +94,12 @@ public:
     // Roots kept across loads.
     const std::vector<std::unique_ptr<Object>>& kept_objects() const { return kept_; }
 
-    // ---- objects ----
+    // Objects.
+
     // A named object at run time: a root of the active scene, or a child of `parent`.
     Object& create_object(std::string name, Object* parent = nullptr);
     // Destroys at the end of this frame (delay 0) or once `delay` seconds have passed.
-    void destroy(Object& o, double delay = 0);
+    void destroy(Object& o, Delay delay = 0);
     // Marks a root object to survive scene loads.
     void keep_across_loads(Object& o);
     // Object by path or unique name in the active scene or the kept objects, or null.
@@ -119,7 +122,8 @@ public:
         for (const auto& k : kept_) Scene::visit(*k, f);  // f is an lvalue here
     }
 
-    // ---- inputs ----
+    // Inputs.
+
     // Queues work for phase 2 of the first frame whose time is at least `at`.
     void queue_input(double at, std::function<void()> fn);
     // Touches. A down goes to the topmost catcher at or above `target`; the up goes to
@@ -135,16 +139,32 @@ public:
     bool invoke(Component& c, const OperationInfo& op, const Value& arg = {});
     bool invoke(Component& c, std::string_view operation, const Value& arg = {});
 
+    // Operations run inside operations (an event list's calls and callbacks, a delayed
+    // call, a script's call) nest at most this deep, on every build. The call past it is
+    // not made, an error names it, and every call still nested in that chain returns at
+    // once: a cycle of event lists ends there, with the frame going on, instead of
+    // running the stack out (native and WebAssembly stacks differ).
+    static constexpr int kMaxCallDepth = 64;
+    // Runs `fn` as the operation `operation` of `c`, nested in whatever call is running.
+    template <class F>
+    bool call_nested(Component& c, std::string_view operation, F&& fn) {
+        if (!enter_call(c, operation)) return false;
+        const bool ok = guard(&c, operation, fn);
+        leave_call();
+        return ok;
+    }
+
     // Engine work that no component owns (service notifications), run in phase 5 of the
     // first frame whose time reaches `delay` from now, never in this frame.
-    void post_after(double delay, std::function<void()> fn);
+    void post_after(Delay delay, std::function<void()> fn);
 
-    // ---- application, through the trace ----
+    // Application, through the trace.
     void set_target_frame_rate(int fps);
     void quit();
     void set_reachability(Reachability r) { app_.set_reachability(r); }
 
-    // ---- state of component classes ----
+    // State of component classes.
+
     // What a component class would keep in statics (the one surviving manager, say):
     // one S per engine, value-initialised on first use, gone with the engine.
     template <class S>
@@ -154,7 +174,8 @@ public:
         return *static_cast<S*>(slot.get());
     }
 
-    // ---- faults ----
+    // Faults.
+
     // Runs `fn` as an entry point: a scene fault is logged once and stops only `fn`.
     template <class F>
     bool guard(const Component* c, std::string_view operation, F&& fn) {
@@ -168,12 +189,19 @@ public:
     }
     void report_fault(const Component* c, std::string_view operation, std::exception_ptr e);
 
-    // ---- used by objects and components ----
+    // Used by objects and components.
     void object_shown_changed(Object& o, bool was_active);
     void component_added(Component& c);
+    // An effect of kind K on `target`, with its kind's payload.
+    template <EffectKind K>
+    void record(const Object& target, const payload_t<K>& p = {}) {
+        record(K, target, payload::to_map(p));
+    }
     void record(EffectKind kind, const Object& target, ValueMap payload = {});
 
 private:
+    bool enter_call(const Component& c, std::string_view operation);
+    void leave_call();
     void activate_subtree(Object& o);
     void deactivate_subtree(Object& o);
     void run_pending_starts();
@@ -200,6 +228,9 @@ private:
     std::unique_ptr<Scene> scene_;
     std::vector<std::unique_ptr<Object>> kept_;
 
+    int call_depth_ = 0;
+    bool calls_unwinding_ = false;  // the chain met kMaxCallDepth: its calls return at once
+
     struct Live {
         Component* c;
         WeakHandle h;
@@ -209,7 +240,7 @@ private:
     std::vector<Live> starts_scratch_;
 
     struct Input {
-        double at;
+        DueTime due;
         std::uint64_t order;
         std::function<void()> fn;
     };
@@ -221,7 +252,7 @@ private:
     void take_due_inputs(double now);
 
     struct Task {
-        double due;
+        DueTime due;
         std::int64_t earliest_frame;
         std::uint64_t order;
         std::function<void()> fn;
@@ -232,7 +263,7 @@ private:
     struct PendingDestroy {
         Object* o;
         WeakHandle h;
-        double due;
+        DueTime due;
     };
     std::vector<PendingDestroy> destroys_;
 

@@ -5,25 +5,25 @@
 namespace ts {
 
 void Image::bind(Binder<Image>& b) {
-    b.field("sprite", &Image::sprite);
-    b.field("color", &Image::color);
+    TS_FIELD(b, sprite);
+    TS_FIELD(b, color);
     b.field("catchesTouches", &Image::catches_touches);
 }
 TS_REGISTER_COMPONENT(Image)
 
 void Image::set_sprite(Sprite* s) {
     sprite.reset(s);
-    engine().record(EffectKind::Sprite, object(), ValueMap{{"sprite", s ? Value(s->name()) : Value()}});
+    engine().record<EffectKind::Sprite>(object(), {s ? std::optional<std::string>(s->name()) : std::nullopt});
 }
 
 void Image::set_color(Color c) {
     color = c;
-    engine().record(EffectKind::Tint, object(), ValueMap{{"color", color_value(c)}});
+    engine().record<EffectKind::Tint>(object(), {c});
 }
 
 void Image::set_catches_touches(bool on) {
     catches_touches = on;
-    engine().record(EffectKind::ImageCatches, object(), ValueMap{{"catches", on}});
+    engine().record<EffectKind::ImageCatches>(object(), {on});
 }
 
 }  // namespace ts

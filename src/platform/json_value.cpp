@@ -162,23 +162,21 @@ private:
     JsonError error_;
 };
 
-// The usual case, a well-formed document, read straight into Values in one pass: each
-// list and object is gathered on a stack and then moved into a container of its final
-// size. It accepts only what the library's parser accepts and gives the same values;
-// anything else (a fault of any kind, a byte-order mark, a number too large for its
-// type) it leaves to the library, whose reading names the fault.
-class FastReader {
-public:
-    explicit FastReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+// The tokens of well-formed JSON, for the reader below. Like it, it accepts only what the
+// library's parser accepts and gives the same values; anything else (a fault of any
+// kind, a byte-order mark, a number too large for its type) is left to the library,
+// whose reading names the fault.
+class Lexer {
+protected:
+    explicit Lexer(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
-    bool read(Value& out) {
-        skip_space();
-        if (!value(out, 0)) return false;
-        skip_space();
-        return p_ == end_;
-    }
+    // A number as the library keeps it: an integer, or else a double.
+    struct Number {
+        bool integer = false;
+        std::int64_t i = 0;
+        double d = 0;
+    };
 
-private:
     void skip_space() {
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) {
             // Indentation comes in long runs of spaces: eight at a time.
@@ -194,119 +192,6 @@ private:
         if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
         p_ += word.size();
         return true;
-    }
-
-    bool value(Value& out, std::size_t depth) {
-        if (p_ == end_) return false;
-        switch (*p_) {
-            case '{': return object(out, depth + 1);
-            case '[': return list(out, depth + 1);
-            case '"': {
-                std::string_view s;
-                if (!string(s)) return false;
-                out.v.emplace<std::string>(s);
-                return true;
-            }
-            case 't':
-                if (!literal("true")) return false;
-                out.v = true;
-                return true;
-            case 'f':
-                if (!literal("false")) return false;
-                out.v = false;
-                return true;
-            case 'n':
-                if (!literal("null")) return false;
-                out.v = std::monostate{};
-                return true;
-            default: return number(out);
-        }
-    }
-
-    bool list(Value& out, std::size_t depth) {
-        if (depth > kMaxJsonDepth) return false;
-        ++p_;
-        skip_space();
-        const std::size_t base = items_.size();
-        if (p_ != end_ && *p_ == ']') {
-            ++p_;
-            out.v.emplace<ValueList>();
-            return true;
-        }
-        for (;;) {
-            // Read into a local: the values inside may grow the stack.
-            Value v;
-            if (!value(v, depth)) return false;
-            items_.push_back(std::move(v));
-            skip_space();
-            if (p_ == end_) return false;
-            if (*p_ == ',') {
-                ++p_;
-                skip_space();
-                continue;
-            }
-            if (*p_ != ']') return false;
-            ++p_;
-            break;
-        }
-        ValueList l(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)), std::make_move_iterator(items_.end()));
-        items_.resize(base);
-        out.v.emplace<ValueList>(std::move(l));
-        return true;
-    }
-
-    bool object(Value& out, std::size_t depth) {
-        if (depth > kMaxJsonDepth) return false;
-        ++p_;
-        skip_space();
-        const std::size_t base = members_.size();
-        if (p_ != end_ && *p_ == '}') {
-            ++p_;
-            out.v.emplace<ValueMap>();
-            return true;
-        }
-        for (;;) {
-            if (p_ == end_ || *p_ != '"') return false;
-            std::string_view read_key;
-            if (!string(read_key)) return false;
-            std::string key(read_key);
-            skip_space();
-            if (p_ == end_ || *p_ != ':') return false;
-            ++p_;
-            skip_space();
-            Value v;
-            if (!value(v, depth)) return false;
-            if (!is_annotation(key)) members_.emplace_back(std::move(key), std::move(v));
-            skip_space();
-            if (p_ == end_) return false;
-            if (*p_ == ',') {
-                ++p_;
-                skip_space();
-                continue;
-            }
-            if (*p_ != '}') return false;
-            ++p_;
-            break;
-        }
-        ValueMap m(std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)), std::make_move_iterator(members_.end()));
-        members_.resize(base);
-        if (has_duplicate(m)) return false;
-        out.v.emplace<ValueMap>(std::move(m));
-        return true;
-    }
-
-    // Pairwise for a few members, sorted beyond: never quadratic in a large object.
-    bool has_duplicate(const ValueMap& m) {
-        if (m.size() <= 16) {
-            for (std::size_t i = 1; i < m.size(); ++i)
-                for (std::size_t j = 0; j < i; ++j)
-                    if (m[i].first == m[j].first) return true;
-            return false;
-        }
-        keys_.clear();
-        for (const auto& kv : m) keys_.push_back(kv.first);
-        std::sort(keys_.begin(), keys_.end());
-        return std::adjacent_find(keys_.begin(), keys_.end()) != keys_.end();
     }
 
     static int hex(char c) {
@@ -445,7 +330,7 @@ private:
 
     // JSON's number grammar; integers as the library keeps them (signed, else unsigned,
     // else too large: left to it), other numbers read as strtod reads them.
-    bool number(Value& out) {
+    bool number(Number& out) {
         const char* start = p_;
         const bool negative = *p_ == '-';
         if (negative) ++p_;
@@ -495,11 +380,11 @@ private:
             }
             if (negative) {
                 if (u > static_cast<std::uint64_t>(INT64_MAX) + 1) return false;
-                out.v = static_cast<std::int64_t>(0 - u);
+                out = {true, static_cast<std::int64_t>(0 - u), 0};
             } else if (u <= static_cast<std::uint64_t>(INT64_MAX)) {
-                out.v = static_cast<std::int64_t>(u);
+                out = {true, static_cast<std::int64_t>(u), 0};
             } else {
-                out.v = static_cast<double>(u);
+                out = {false, 0, static_cast<double>(u)};
             }
             return true;
         }
@@ -536,24 +421,298 @@ private:
             d = std::strtod(buf, nullptr);
         }
         if (!std::isfinite(d)) return false;
-        out.v = d;
+        out = {false, 0, d};
         return true;
     }
 
+    const char* begin_;
     const char* p_;
     const char* end_;
-    std::vector<Value> items_;
-    ValueMap members_;
-    std::vector<std::string_view> keys_;
     std::string escaped_;
 };
 
 }  // namespace
 
+// The usual case, a well-formed document, read in one pass into the nodes of a JsonTree:
+// each list and object is a node whose count and end are filled in once its contents
+// are read.
+class TreeReader : Lexer {
+public:
+    TreeReader(std::string_view text, JsonTree& tree) : Lexer(text), tree_(tree) { tree_.document_ = text; }
+
+    bool read() {
+        skip_space();
+        if (!value(0)) return false;
+        skip_space();
+        return p_ == end_;
+    }
+
+private:
+    using Raw = JsonTree::Raw;
+
+    Raw& push(std::uint8_t kind) {
+        Raw& r = tree_.nodes_.emplace_back();
+        r.kind = kind;
+        return r;
+    }
+    std::uint32_t here() const { return tree_.nodes_.size(); }
+    bool close(std::uint32_t at, std::uint32_t count) {
+        Raw& r = tree_.nodes_[at];
+        r.size = count;
+        r.end = here();
+        return true;
+    }
+
+    bool value(std::size_t depth) {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{': return object(depth + 1);
+            case '[': return list(depth + 1);
+            case '"': return text();
+            case 't':
+                if (!literal("true")) return false;
+                push(1).flag = true;
+                return true;
+            case 'f':
+                if (!literal("false")) return false;
+                push(1);
+                return true;
+            case 'n':
+                if (!literal("null")) return false;
+                push(0);
+                return true;
+            default: {
+                Number n;
+                if (!number(n)) return false;
+                Raw& r = push(n.integer ? 2 : 3);
+                if (n.integer) r.i = n.i;
+                else r.d = n.d;
+                return true;
+            }
+        }
+    }
+
+    bool text() {
+        std::string_view s;
+        if (!string(s)) return false;
+        Raw& r = push(4);
+        r.size = static_cast<std::uint32_t>(s.size());
+        if (s.data() == escaped_.data()) {
+            r.flag = true;
+            r.at = static_cast<std::uint32_t>(tree_.escaped_.size());
+            tree_.escaped_.append(s);
+        } else {
+            r.at = static_cast<std::uint32_t>(s.data() - begin_);
+        }
+        return true;
+    }
+
+    bool list(std::size_t depth) {
+        if (depth > kMaxJsonDepth) return false;
+        ++p_;
+        skip_space();
+        const std::uint32_t at = here();
+        push(5);
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return close(at, 0);
+        }
+        std::uint32_t count = 0;
+        for (;;) {
+            if (!value(depth)) return false;
+            ++count;
+            skip_space();
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                skip_space();
+                continue;
+            }
+            if (*p_ != ']') return false;
+            ++p_;
+            break;
+        }
+        return close(at, count);
+    }
+
+    bool object(std::size_t depth) {
+        if (depth > kMaxJsonDepth) return false;
+        ++p_;
+        skip_space();
+        const std::uint32_t at = here();
+        push(6);
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return close(at, 0);
+        }
+        const std::size_t base = keys_.size();
+        for (;;) {
+            if (p_ == end_ || *p_ != '"') return false;
+            const std::uint32_t key = here();
+            const std::size_t escaped = tree_.escaped_.size();
+            if (!text()) return false;
+            skip_space();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            skip_space();
+            if (!value(depth)) return false;
+            if (is_annotation(tree_.text(key))) {
+                tree_.nodes_.shrink(key);
+                tree_.escaped_.resize(escaped);
+            } else {
+                keys_.push_back(key);
+            }
+            skip_space();
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                skip_space();
+                continue;
+            }
+            if (*p_ != '}') return false;
+            ++p_;
+            break;
+        }
+        const bool twice = has_duplicate(base);
+        const auto count = static_cast<std::uint32_t>(keys_.size() - base);
+        keys_.resize(base);
+        return !twice && close(at, count);
+    }
+
+    // Pairwise for a few members, sorted beyond: never quadratic in a large object.
+    bool has_duplicate(std::size_t base) {
+        const std::size_t n = keys_.size() - base;
+        if (n <= 16) {
+            for (std::size_t i = 1; i < n; ++i)
+                for (std::size_t j = 0; j < i; ++j)
+                    if (tree_.text(keys_[base + i]) == tree_.text(keys_[base + j])) return true;
+            return false;
+        }
+        sorted_.clear();
+        for (std::size_t i = base; i < keys_.size(); ++i) sorted_.push_back(tree_.text(keys_[i]));
+        std::sort(sorted_.begin(), sorted_.end());
+        return std::adjacent_find(sorted_.begin(), sorted_.end()) != sorted_.end();
+    }
+
+    JsonTree& tree_;
+    std::vector<std::uint32_t> keys_;  // key nodes of the objects being read, innermost last
+    std::vector<std::string_view> sorted_;
+};
+
+std::optional<JsonTree> JsonTree::parse(std::string_view text, JsonError* error) {
+    // Offsets into the document and node indices are 32 bits.
+    if (text.size() >= UINT32_MAX) {
+        if (error) *error = {"$", "a JSON document is limited to 4 GiB"};
+        return std::nullopt;
+    }
+    JsonTree tree;
+    if (TreeReader(text, tree).read()) return tree;
+    // What the fast reading leaves, the library reads, or names the fault of.
+    auto v = parse_json_by_library(text, error);
+    if (!v) return std::nullopt;
+    JsonTree slow;
+    slow.document_ = text;
+    slow.add(*v);
+    return slow;
+}
+
+void JsonTree::add(const Value& v) {
+    const auto at = nodes_.size();
+    nodes_.emplace_back().kind = static_cast<std::uint8_t>(v.v.index());
+    auto add_text = [this](std::string_view s) {
+        Raw& r = nodes_.emplace_back();
+        r.kind = 4;
+        r.flag = true;
+        r.size = static_cast<std::uint32_t>(s.size());
+        r.at = static_cast<std::uint32_t>(escaped_.size());
+        escaped_.append(s);
+    };
+    switch (v.v.index()) {
+        case 0: break;
+        case 1: nodes_[at].flag = v.as_bool(); break;
+        case 2: nodes_[at].i = v.as_int(); break;
+        case 3: nodes_[at].d = v.as_number(); break;
+        case 4:
+            nodes_.shrink(at);
+            add_text(v.as_string());
+            break;
+        case 5:
+            for (const auto& e : v.as_list()) add(e);
+            nodes_[at].size = static_cast<std::uint32_t>(v.as_list().size());
+            nodes_[at].end = nodes_.size();
+            break;
+        default:
+            for (const auto& [k, x] : v.as_map()) {
+                add_text(k);
+                add(x);
+            }
+            nodes_[at].size = static_cast<std::uint32_t>(v.as_map().size());
+            nodes_[at].end = nodes_.size();
+    }
+}
+
+JsonTree::Node JsonTree::root() const { return Node(this, 0, 1); }
+
+std::string_view JsonTree::text(std::uint32_t i) const {
+    const Raw& r = nodes_[i];
+    return r.flag ? std::string_view(escaped_).substr(r.at, r.size) : document_.substr(r.at, r.size);
+}
+
+std::string_view JsonTree::Node::kind_name() const {
+    static constexpr std::string_view kNames[] = {"null", "bool", "integer", "number", "text", "list", "object"};
+    return kNames[raw().kind];
+}
+
+JsonTree::Range<JsonTree::Node> JsonTree::Node::elements() const {
+    return Range<Node>(is_list() && size() ? Node(tree_, index_ + 1, raw().size) : Node());
+}
+
+JsonTree::Range<JsonTree::Member> JsonTree::Node::members() const {
+    if (!is_map() || !size()) return Range<Member>(Member{});
+    return Range<Member>(Member{tree_->text(index_ + 1), Node(tree_, index_ + 2, raw().size)});
+}
+
+JsonTree::Member JsonTree::Member::next() const {
+    if (value.left_ <= 1) return {};
+    const JsonTree* t = value.tree_;
+    const std::uint32_t key = t->after(value.index_);
+    return {t->text(key), Node(t, key + 1, value.left_ - 1)};
+}
+
+JsonTree::Node JsonTree::Node::find(std::string_view key) const {
+    for (const Member& m : members())
+        if (m.key == key) return m.value;
+    return Node();
+}
+
+Value JsonTree::Node::to_value() const {
+    switch (raw().kind) {
+        case 0: return Value();
+        case 1: return Value(as_bool());
+        case 2: return Value(as_int());
+        case 3: return Value(raw().d);
+        case 4: return Value(as_string());
+        case 5: {
+            ValueList l;
+            l.reserve(size());
+            for (const Node& e : elements()) l.push_back(e.to_value());
+            return Value(std::move(l));
+        }
+        default: {
+            ValueMap m;
+            m.reserve(size());
+            for (const Member& e : members()) m.emplace_back(std::string(e.key), e.value.to_value());
+            return Value(std::move(m));
+        }
+    }
+}
+
 std::optional<Value> parse_json(std::string_view text, JsonError* error) {
-    Value v;
-    FastReader fast(text);
-    if (fast.read(v)) return v;
+    // Values made from the nodes are each a container of its final size at once.
+    if (text.size() < UINT32_MAX) {
+        JsonTree tree;
+        if (TreeReader(text, tree).read()) return tree.root().to_value();
+    }
     return parse_json_by_library(text, error);
 }
 

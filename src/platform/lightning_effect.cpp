@@ -5,8 +5,8 @@
 namespace ts {
 
 void LightningEffect::bind(Binder<LightningEffect>& b) {
-    b.field("mainColor", &LightningEffect::mainColor);
-    b.field("glowColor", &LightningEffect::glowColor);
+    TS_FIELD(b, mainColor);
+    TS_FIELD(b, glowColor);
 }
 TS_REGISTER_COMPONENT(LightningEffect)
 
@@ -21,7 +21,7 @@ void LightningEffect::set_glow_color(Color c) {
 }
 
 void LightningEffect::record() {
-    engine().record(EffectKind::Lightning, object(), ValueMap{{"main", color_value(mainColor)}, {"glow", color_value(glowColor)}});
+    engine().record<EffectKind::Lightning>(object(), {mainColor, glowColor});
 }
 
 }  // namespace ts

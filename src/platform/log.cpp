@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/trace.h"
+#include "platform/effect_payload.h"
 
 namespace ts {
 
@@ -26,7 +26,7 @@ EffectKind log_kind(LogLevel l) {
 
 void Log::write(LogLevel level, std::string_view source, std::string_view message) {
     trace_.record(log_kind(level), std::string(source),
-                  ValueMap{{"level", std::string(log_level_name(level))}, {"message", std::string(message)}});
+                  payload::to_map(payload::Log{std::string(log_level_name(level)), std::string(message)}));
 }
 
 }  // namespace ts

@@ -107,12 +107,11 @@ void Object::set_world_rotation(Quat q) {
 
 void Object::set_local_scale(Vec3 s) {
     local_scale_ = s;
-    engine_->record(EffectKind::Scale, *this, ValueMap{{"scale", vec3_value(s)}});
+    engine_->record<EffectKind::Scale>(*this, {s});
 }
 
 void Object::record_transform() {
-    engine_->record(EffectKind::Transform, *this,
-                    ValueMap{{"position", vec3_value(local_position_)}, {"rotation", quat_value(local_rotation_)}});
+    engine_->record<EffectKind::Transform>(*this, {local_position_, local_rotation_});
 }
 
 }  // namespace ts

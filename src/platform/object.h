@@ -69,6 +69,9 @@ public:
     Component& add_component(const ComponentType& type);
     template <class T>
     T& add_component();
+    // Room for the components and children a scene file gives it, when building.
+    void reserve_components(std::size_t n) { components_.reserve(n); }
+    void reserve_children(std::size_t n) { children_.reserve(n); }
 
     // Transform. Positions and rotations in world space are derived through the parents.
     Vec3 local_position() const { return local_position_; }

@@ -5,32 +5,32 @@
 namespace ts {
 
 void ParticleEmitter::bind(Binder<ParticleEmitter>& b) {
-    b.field("startLifetime", &ParticleEmitter::startLifetime);
-    b.field("simulationSpeed", &ParticleEmitter::simulationSpeed);
-    b.field("loop", &ParticleEmitter::loop);
-    b.operation("Play", &ParticleEmitter::Play);
-    b.operation("Stop", &ParticleEmitter::Stop);
+    TS_FIELD(b, startLifetime);
+    TS_FIELD(b, simulationSpeed);
+    TS_FIELD(b, loop);
+    TS_OPERATION(b, Play);
+    TS_OPERATION(b, Stop);
 }
 TS_REGISTER_COMPONENT(ParticleEmitter)
 
 void ParticleEmitter::play() {
-    engine().record(EffectKind::ParticlePlay, object());
+    engine().record<EffectKind::ParticlePlay>(object());
     playing_ = active();
 }
 
 void ParticleEmitter::stop() {
-    engine().record(EffectKind::ParticleStop, object());
+    engine().record<EffectKind::ParticleStop>(object());
     playing_ = false;
 }
 
 void ParticleEmitter::set_start_lifetime(float seconds) {
     startLifetime = seconds;
-    engine().record(EffectKind::ParticleLifetime, object(), ValueMap{{"lifetime", seconds}});
+    engine().record<EffectKind::ParticleLifetime>(object(), {seconds});
 }
 
 void ParticleEmitter::set_simulation_speed(float speed) {
     simulationSpeed = speed;
-    engine().record(EffectKind::ParticleSpeed, object(), ValueMap{{"speed", speed}});
+    engine().record<EffectKind::ParticleSpeed>(object(), {speed});
 }
 
 }  // namespace ts

@@ -5,8 +5,8 @@
 namespace ts {
 
 void PostProcessVolume::bind(Binder<PostProcessVolume>& b) {
-    b.field("hasBloom", &PostProcessVolume::hasBloom);
-    b.field("bloomActive", &PostProcessVolume::bloomActive);
+    TS_FIELD(b, hasBloom);
+    TS_FIELD(b, bloomActive);
 }
 TS_REGISTER_COMPONENT(PostProcessVolume)
 
@@ -15,7 +15,7 @@ BloomEffect::BloomEffect(PostProcessVolume& v) : volume_(&v), handle_(v.handle()
 void BloomEffect::set_active(bool on) const {
     if (!*this) return;
     volume_->bloomActive = on;
-    volume_->engine().record(EffectKind::Bloom, volume_->object(), ValueMap{{"enabled", on}});
+    volume_->engine().record<EffectKind::Bloom>(volume_->object(), {on});
 }
 
 bool BloomEffect::active() const { return *this && volume_->bloomActive; }

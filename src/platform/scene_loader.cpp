@@ -6,14 +6,14 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/animation_player.h"
 #include "platform/button.h"
+#include "platform/call_cycles.h"
 #include "platform/engine.h"
+#include "platform/file_read.h"
 #include "platform/image.h"
 #include "platform/json_value.h"
 #include "platform/lightning_effect.h"
@@ -47,30 +47,6 @@ namespace {
 // The page's reference size for root objects: a portrait phone screen.
 constexpr float kPageWidth = 1080;
 constexpr float kPageHeight = 1920;
-
-bool read_text(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    // At the size the file has, read at once: a text grown as it is read touches twice
-    // its memory. Then in blocks, should the file have grown meanwhile (some standard
-    // libraries copy a whole stream buffer a character at a time).
-    std::string text;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        in.read(text.data(), size);
-        text.resize(static_cast<std::size_t>(in.gcount()));
-        if (in.bad()) return false;
-        in.clear();
-    }
-    char block[16384];
-    while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return false;
-    out = std::move(text);
-    return true;
-}
 
 std::size_t edit_distance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -112,15 +88,63 @@ struct StringHash {
 template <class T>
 using NameMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
 
+// Objects by path, open addressing over one array of (hash, object): a lookup reads
+// one slot and the object's own path, where a node-based map chases a bucket and a
+// node first, which in a scene too big for the cache are misses each. Keys are the
+// objects' own paths, which never change.
+class PathIndex {
+public:
+    // False when an object has that path already.
+    bool insert(Object& o) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        const std::size_t h = hash(o.path());
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (!s.object) {
+                s = {h, &o};
+                ++size_;
+                return true;
+            }
+            if (s.hash == h && s.object->path() == o.path()) return false;
+        }
+    }
+    Object* find(std::string_view path) const {
+        if (slots_.empty()) return nullptr;
+        const std::size_t h = hash(path);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (!s.object) return nullptr;
+            if (s.hash == h && s.object->path() == path) return s.object;
+        }
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        Object* object = nullptr;  // null: free
+    };
+    static std::size_t hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
+    void grow() {
+        std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (!s.object) continue;
+            std::size_t i = s.hash & mask_;
+            while (slots_[i].object) i = (i + 1) & mask_;
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t size_ = 0;
+};
+
 class BuildResolver : public Resolver {
 public:
-    // Keys are the objects' own paths, which never change.
-    std::unordered_map<std::string_view, Object*> objects;
+    PathIndex objects;
     NameMap<Asset*> assets;
-    Object* object(std::string_view path) override {
-        auto it = objects.find(path);
-        return it == objects.end() ? nullptr : it->second;
-    }
+    Object* object(std::string_view path) override { return objects.find(path); }
     Asset* asset(std::string_view name) override {
         auto it = assets.find(name);
         return it == assets.end() ? nullptr : it->second;
@@ -130,11 +154,13 @@ public:
 struct PendingComponent {
     Component* component;
     const ComponentType* type;
-    Value* fields;        // a map, or null for none
-    const JsonPath* at;   // the component's field map
+    JsonTree::Node fields;       // a map, or none
+    const JsonPath* components;  // the object's list of components
+    std::size_t index;           // this component's place in it
 };
 
 bool finite_number(const Value& v) { return v.is_number() && std::isfinite(v.as_number()); }
+bool finite_number(JsonTree::Node v) { return v.is_number() && std::isfinite(v.as_number()); }
 
 class Loader {
 public:
@@ -142,38 +168,42 @@ public:
 
     SceneLoadResult run(std::string_view text, const std::string& scene_name) {
         JsonError jerr;
-        auto doc = parse_json(text, &jerr);
+        // A tree of nodes rather than of Values: a big scene's document would be a heap
+        // block per value, each written, read twice and released again.
+        const auto doc = JsonTree::parse(text, &jerr);
         if (!doc) {
             error(jerr.path, jerr.message);
             return finish();
         }
         scene_ = std::make_unique<Scene>(engine_, scene_name);
         const JsonPath root;
-        if (!doc->is_map()) {
-            error(root, "a scene file is a JSON object with \"objects\" (and \"assets\"), got " + std::string(doc->kind_name()));
+        const JsonTree::Node top = doc->root();
+        if (!top.is_map()) {
+            error(root, "a scene file is a JSON object with \"objects\" (and \"assets\"), got " + std::string(top.kind_name()));
             return finish();
         }
-        Value* objects = nullptr;
-        Value* assets = nullptr;
-        for (auto& [k, v] : std::get<ValueMap>(doc->v)) {
-            if (k == "objects") objects = &v;
-            else if (k == "assets") assets = &v;
-            else error(root.member(k), "unknown key \"" + k + "\" in a scene" + suggestion(k, std::array<std::string_view, 2>{"objects", "assets"}));
+        JsonTree::Node objects;
+        JsonTree::Node assets;
+        for (const auto& [k, v] : top.members()) {
+            if (k == "objects") objects = v;
+            else if (k == "assets") assets = v;
+            else error(root.member(k), "unknown key \"" + std::string(k) + "\" in a scene" + suggestion(k, std::array<std::string_view, 2>{"objects", "assets"}));
         }
-        if (assets) load_assets(*assets, root.member("assets"));
-        if (!objects) {
+        if (assets.valid()) load_assets(assets.to_value(), root.member("assets"));
+        if (!objects.valid()) {
             error(root, "a scene needs \"objects\", a list of root objects");
-        } else if (!objects->is_list()) {
-            error(root.member("objects"), "expected a list of objects, got " + std::string(objects->kind_name()));
+        } else if (!objects.is_list()) {
+            error(root.member("objects"), "expected a list of objects, got " + std::string(objects.kind_name()));
         } else {
-            load_children(std::get<ValueList>(objects->v), keep(root.member("objects")), nullptr, kPageWidth, kPageHeight);
+            load_children(objects, keep(root.member("objects")), nullptr, kPageWidth, kPageHeight);
         }
         if (!stop()) assign_fields();
+        if (!failed_ && options_.warnings) warn_call_cycles();
         return finish();
     }
 
 private:
-    // ---- issues ----
+    // Issues.
     bool stop() const { return failed_ && !options_.all_faults; }
     // The path is spelled out only for a fault that is reported.
     void error(const JsonPath& at, std::string message) {
@@ -193,7 +223,7 @@ private:
         return r;
     }
 
-    // ---- assets ----
+    // Assets.
     StandInError stand_in_error() {
         return [this](const JsonPath& at, std::string message) { error(at, std::move(message)); };
     }
@@ -396,47 +426,53 @@ private:
         resolver_.assets.emplace(std::move(name), &a);
     }
 
-    // ---- objects: pass 1 ----
+    // Objects: pass 1.
+
     // Paths of objects and components outlive the walk: their fields are assigned after it.
     const JsonPath& keep(const JsonPath& p) { return paths_.emplace_back(p); }
 
-    void load_children(ValueList& list, const JsonPath& at, Object* parent, float pw, float ph) {
-        std::unordered_set<std::string_view> seen;
-        seen.reserve(list.size());
-        for (std::size_t i = 0; i < list.size() && !stop(); ++i) load_object(list[i], keep(at.element(i)), parent, pw, ph, seen);
+    void load_children(JsonTree::Node list, const JsonPath& at, Object* parent, float pw, float ph) {
+        if (parent) parent->reserve_children(list.size());
+        std::size_t i = 0;
+        for (const JsonTree::Node& child : list.elements()) {
+            if (stop()) break;
+            load_object(child, keep(at.element(i++)), parent, pw, ph);
+        }
     }
 
-    void load_object(Value& v, const JsonPath& at, Object* parent, float pw, float ph, std::unordered_set<std::string_view>& seen) {
+    void load_object(JsonTree::Node v, const JsonPath& at, Object* parent, float pw, float ph) {
         if (!v.is_map()) {
             error(at, "an object is a JSON object with a \"name\", got " + std::string(v.kind_name()));
             return;
         }
-        const Value* name = v.find("name");
-        if (!name || !name->is_string()) {
+        const JsonTree::Node name = v.find("name");
+        if (!name.valid() || !name.is_string()) {
             error(at, "an object needs a \"name\" text");
             return;
         }
-        const std::string& n = name->as_string();
+        const std::string n(name.as_string());
         if (n.empty() || n.find_first_of("/#") != std::string::npos) {
             error(at.member("name"), "an object name is a non-empty text without \"/\" or \"#\"");
             return;
         }
-        if (!seen.insert(n).second) {
-            const std::string path = parent ? parent->path() + "/" + n : n;
+        // A sibling of the same name has the same path.
+        path_.assign(parent ? parent->path() : std::string_view()).append(parent ? "/" : "").append(n);
+        if (resolver_.objects.find(path_)) {
+            const std::string& path = path_;
             error(at.member("name"), "a second object named \"" + n + "\" " + (parent ? "under " + parent->path() : std::string("at the root")) +
                                          " makes the path " + path + " ambiguous");
             return;
         }
         Object& o = scene_->create(n, parent);
-        resolver_.objects.emplace(o.path(), &o);
+        resolver_.objects.insert(o);
 
         Layout layout;
         layout.w = pw;
         layout.h = ph;
-        Value* components = nullptr;
-        Value* children = nullptr;
+        JsonTree::Node components;
+        JsonTree::Node children;
         static constexpr std::array<std::string_view, 6> keys{"name", "shown", "layout", "transform", "components", "children"};
-        for (auto& [k, x] : std::get<ValueMap>(v.v)) {
+        for (const auto& [k, x] : v.members()) {
             const JsonPath kat = at.member(k);
             if (k == "name") continue;
             if (k == "shown") {
@@ -447,35 +483,39 @@ private:
             } else if (k == "transform") {
                 load_transform(x, kat, o);
             } else if (k == "components") {
-                components = &x;
+                components = x;
             } else if (k == "children") {
-                children = &x;
+                children = x;
             } else {
-                error(kat, "unknown key \"" + k + "\" in an object" + suggestion(k, keys));
+                error(kat, "unknown key \"" + std::string(k) + "\" in an object" + suggestion(k, keys));
             }
         }
         o.layout = layout;
-        if (components) {
-            if (!components->is_list()) error(at.member("components"), "expected a list of components, got " + std::string(components->kind_name()));
-            else load_components(std::get<ValueList>(components->v), keep(at.member("components")), o);
+        if (components.valid()) {
+            if (!components.is_list()) {
+                error(at.member("components"), "expected a list of components, got " + std::string(components.kind_name()));
+            } else {
+                o.reserve_components(components.size());
+                load_components(components, keep(at.member("components")), o);
+            }
         }
-        if (children) {
-            if (!children->is_list()) error(at.member("children"), "expected a list of objects, got " + std::string(children->kind_name()));
-            else load_children(std::get<ValueList>(children->v), keep(at.member("children")), &o, layout.w, layout.h);
+        if (children.valid()) {
+            if (!children.is_list()) error(at.member("children"), "expected a list of objects, got " + std::string(children.kind_name()));
+            else load_children(children, keep(at.member("children")), &o, layout.w, layout.h);
         }
     }
 
-    void load_layout(const Value& v, const JsonPath& at, Layout& l) {
+    void load_layout(JsonTree::Node v, const JsonPath& at, Layout& l) {
         if (!v.is_map()) {
             error(at, "expected an object {\"x\", \"y\", \"w\", \"h\", \"rotation\", \"scale\"}, got " + std::string(v.kind_name()));
             return;
         }
         static constexpr std::array<std::string_view, 6> keys{"x", "y", "w", "h", "rotation", "scale"};
-        for (const auto& [k, x] : v.as_map()) {
+        for (const auto& [k, x] : v.members()) {
             const JsonPath kat = at.member(k);
             float* slot = k == "x" ? &l.x : k == "y" ? &l.y : k == "w" ? &l.w : k == "h" ? &l.h : k == "rotation" ? &l.rotation : k == "scale" ? &l.scale : nullptr;
             if (!slot) {
-                error(kat, "unknown key \"" + k + "\" in a layout" + suggestion(k, keys));
+                error(kat, "unknown key \"" + std::string(k) + "\" in a layout" + suggestion(k, keys));
                 continue;
             }
             if (!finite_number(x) || std::fabs(x.as_number()) > 1e7) {
@@ -483,7 +523,7 @@ private:
                 continue;
             }
             if ((k == "w" || k == "h") && x.as_number() < 0) {
-                error(kat, k + " cannot be negative");
+                error(kat, std::string(k) + " cannot be negative");
                 continue;
             }
             *slot = static_cast<float>(x.as_number());
@@ -499,8 +539,16 @@ private:
         }
         return true;
     }
+    bool numbers(JsonTree::Node v, std::size_t n, float* out) {
+        if (!v.is_list() || v.size() != n) return false;
+        for (const JsonTree::Node& x : v.elements()) {
+            if (!finite_number(x) || std::fabs(x.as_number()) > 1e7) return false;
+            *out++ = static_cast<float>(x.as_number());
+        }
+        return true;
+    }
 
-    void load_transform(const Value& v, const JsonPath& at, Object& o) {
+    void load_transform(JsonTree::Node v, const JsonPath& at, Object& o) {
         if (!v.is_map()) {
             error(at, "expected an object {\"position\", \"rotation\", \"scale\"}, got " + std::string(v.kind_name()));
             return;
@@ -508,7 +556,7 @@ private:
         Vec3 pos = o.local_position(), scale = o.local_scale();
         Quat rot = o.local_rotation();
         static constexpr std::array<std::string_view, 3> keys{"position", "rotation", "scale"};
-        for (const auto& [k, x] : v.as_map()) {
+        for (const auto& [k, x] : v.members()) {
             const JsonPath kat = at.member(k);
             float n[4];
             if (k == "position") {
@@ -534,7 +582,7 @@ private:
                     error(kat, "expected a scale: a number or [x, y, z]");
                 }
             } else {
-                error(kat, "unknown key \"" + k + "\" in a transform" + suggestion(k, keys));
+                error(kat, "unknown key \"" + std::string(k) + "\" in a transform" + suggestion(k, keys));
             }
         }
         o.set_transform_initially(pos, rot, scale);
@@ -546,19 +594,30 @@ private:
         return type_names_;
     }
 
-    void load_components(ValueList& list, const JsonPath& at, Object& o) {
-        for (std::size_t i = 0; i < list.size() && !stop(); ++i) {
-            const JsonPath& cat = keep(at.element(i));
-            Value& c = list[i];
-            if (!c.is_map() || c.as_map().size() != 1) {
+    // The registry's answer, remembered: its lookup takes a lock, and an atomic
+    // operation waits for every write before it, which a big scene has many in flight.
+    const ComponentType* component_type(std::string_view name) {
+        auto it = types_.find(name);
+        if (it == types_.end()) it = types_.emplace(std::string(name), ComponentRegistry::find(name)).first;
+        return it->second;
+    }
+
+    void load_components(JsonTree::Node list, const JsonPath& at, Object& o) {
+        std::size_t i = 0;
+        for (const JsonTree::Node& c : list.elements()) {
+            if (stop()) break;
+            const std::size_t index = i++;
+            const JsonPath cat = at.element(index);
+            if (!c.is_map() || c.size() != 1) {
                 error(cat, "a component is written {\"Type\": {fields}}, with exactly one member");
                 continue;
             }
-            auto& [type_name, fields] = std::get<ValueMap>(c.v).front();
-            const JsonPath& fat = keep(cat.member(type_name));
-            const ComponentType* type = ComponentRegistry::find(type_name);
+            const JsonTree::Member member = *c.members().begin();
+            const auto& [type_name, fields] = member;
+            const JsonPath fat = cat.member(type_name);
+            const ComponentType* type = component_type(type_name);
             if (!type) {
-                error(fat, "unknown component type \"" + type_name + "\"" + suggestion(type_name, type_names()));
+                error(fat, "unknown component type \"" + std::string(type_name) + "\"" + suggestion(type_name, type_names()));
                 continue;
             }
             if (!fields.is_map() && !fields.is_null()) {
@@ -566,28 +625,34 @@ private:
                 continue;
             }
             Component& comp = o.add_component(*type);
-            pending_.push_back({&comp, type, fields.is_map() ? &fields : nullptr, &fat});
+            pending_.push_back({&comp, type, fields.is_map() ? fields : JsonTree::Node(), &at, index});
         }
     }
 
-    // ---- fields: pass 2 ----
+    // Fields: pass 2.
     void assign_fields() {
         for (const auto& p : pending_) {
             if (stop()) return;
-            if (p.fields) {
-                for (auto& [k, v] : std::get<ValueMap>(p.fields->v)) {
+            // Named by the type's own name, the key it was found by.
+            const JsonPath cat = p.components->element(p.index);
+            const JsonPath at = cat.member(p.type->name);
+            // Read out of the tree only now, and let go of once assigned: a component's
+            // values are made and released while they are still in the cache.
+            Value fields = p.fields.valid() ? p.fields.to_value() : Value();
+            if (fields.is_map()) {
+                for (auto& [k, v] : std::get<ValueMap>(fields.v)) {
                     if (stop()) return;
-                    assign_field(p, k, v);
+                    assign_field(p, at, k, v);
                 }
             }
-            if (options_.warnings) warn_empty(p);
+            if (options_.warnings) warn_empty(p, fields, at);
         }
     }
 
-    // Values that need naming or defaults are completed in the document itself, which
-    // nothing reads again.
-    void assign_field(const PendingComponent& p, const std::string& name, Value& v) {
-        const JsonPath at = p.at->member(name);
+    // Values that need naming or defaults are completed in place: they are the
+    // component's own copy, which nothing reads again.
+    void assign_field(const PendingComponent& p, const JsonPath& fields_at, const std::string& name, Value& v) {
+        const JsonPath at = fields_at.member(name);
         const FieldInfo* fi = p.type->find_field(name);
         if (!fi) {
             std::vector<std::string_view> names;
@@ -624,14 +689,29 @@ private:
         error(at, std::move(what));
     }
 
-    void warn_empty(const PendingComponent& p) {
+    void warn_call_cycles() {
+        const std::vector<CallCycle> cycles = find_call_cycles(*scene_);
+        if (cycles.empty()) return;
+        std::unordered_map<const Component*, const PendingComponent*> at;
+        for (const auto& p : pending_) at.emplace(p.component, &p);
+        for (const CallCycle& c : cycles) {
+            std::string round;
+            for (const auto& call : c.calls) round += (round.empty() ? "" : " -> ") + call;
+            const auto where = at.find(c.first);
+            warning(where != at.end() ? where->second->components->element(where->second->index).member(where->second->type->name).str() : "$",
+                    "event-list calls run in a cycle: " + round + " (unless a value ends it, it stops at " +
+                        std::to_string(Engine::kMaxCallDepth) + " nested calls with an error)");
+        }
+    }
+
+    void warn_empty(const PendingComponent& p, const Value& fields, const JsonPath& at) {
         for (const auto& f : p.type->fields) {
             if (!f.is_empty || !f.reference) continue;
             // An image without a sprite shows its tint as a plain shape.
             if (p.type->name == "Image" && f.name == "sprite") continue;
-            if (p.fields && p.fields->find(f.name)) continue;  // null on purpose, or set
+            if (fields.find(f.name)) continue;  // null on purpose, or set
             if (!f.is_empty(*p.component)) continue;
-            warning(p.at->str(), "field " + f.name + " (" + f.kind + ") of " + p.type->name + " on " + p.component->object().path() +
+            warning(at.str(), "field " + f.name + " (" + f.kind + ") of " + p.type->name + " on " + p.component->object().path() +
                                 " is left empty; write null if that is meant");
         }
     }
@@ -766,10 +846,12 @@ private:
     PictureFolder pictures_{std::filesystem::path(file_).parent_path()};
     std::unique_ptr<Scene> scene_;
     BuildResolver resolver_;
-    std::vector<PendingComponent> pending_;
+    std::deque<PendingComponent> pending_;  // a deque: never copied as it grows
+    std::string path_;                      // scratch for the path of the object being read
     std::deque<JsonPath> paths_;
     std::vector<SceneIssue> issues_;
     std::vector<std::string> type_names_;
+    NameMap<const ComponentType*> types_;
     bool failed_ = false;
 };
 
@@ -784,15 +866,15 @@ SceneLoadResult build_scene(Engine& engine, std::string_view text, const std::st
 SceneLoadResult build_scene_from_file(Engine& engine, const std::string& path, const std::string& scene_name,
                                       const SceneLoadOptions& options) {
     std::string text;
-    if (!read_text(path, text)) {
+    if (std::string why = read_regular_file(path, kSceneFileLimit, text); !why.empty()) {
         SceneLoadResult r;
-        r.issues.push_back({path, "$", "cannot read the file", false});
+        r.issues.push_back({path, "$", std::move(why), false});
         return r;
     }
     return build_scene(engine, text, path, scene_name, options);
 }
 
-// ---- build list --------------------------------------------------------------------
+// Build list.
 
 namespace {
 std::string canonical(const std::string& p) {
@@ -897,9 +979,9 @@ BuildListResult parse_build_list(std::string_view text, const std::string& file)
 
 BuildListResult load_build_list(const std::string& path) {
     std::string text;
-    if (!read_text(path, text)) {
+    if (std::string why = read_regular_file(path, kBuildListLimit, text); !why.empty()) {
         BuildListResult r;
-        r.issues.push_back({path, "$", "cannot read the file", false});
+        r.issues.push_back({path, "$", std::move(why), false});
         return r;
     }
     BuildListResult r = parse_build_list(text, path);

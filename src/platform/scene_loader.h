@@ -46,7 +46,7 @@ SceneLoadResult build_scene_from_file(Engine& engine, const std::string& path, c
 // The engine's own element types, as opposed to game components.
 bool is_engine_element(std::string_view type_name);
 
-// ---- the build list (scenes/build.json) ----
+// The build list (scenes/build.json)
 
 struct BuildEntry {
     int index = 0;

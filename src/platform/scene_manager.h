@@ -22,7 +22,6 @@ public:
     explicit SceneManager(Engine& engine) : engine_(engine) {}
 
     void set_build_list(std::vector<std::string> names) { build_list_ = std::move(names); }
-    const std::vector<std::string>& build_list() const { return build_list_; }
     void set_source(Source s) { source_ = std::move(s); }
 
     void load(const std::string& name);

@@ -45,6 +45,7 @@ public:
     // Seconds per frame. Changing it keeps the current game time and re-keys the timers.
     void set_step(double seconds);
     double step() const { return step_; }
+    double frames_per_second() const { return inv_step_; }
     std::int64_t frame() const { return frame_; }
     double time() const { return time_; }
     double time_of(std::int64_t frame) const { return base_time_ + static_cast<double>(frame - base_frame_) * step_; }
@@ -112,16 +113,9 @@ private:
     std::uint32_t own(Component& owner, std::uint64_t order);
     std::uint32_t intern(std::string_view name);
 
-    // A wait is due on the first frame whose time reaches it within a slack that covers
-    // the rounding of a float-authored length (a float keeps 24 bits, so 2^-22 of the
-    // length is four times its worst error) and of the double sums of game time. So
-    // 0.3 s at 120 frames per second is frame 36, never 37, whichever type carried it.
-    // Frames from now until a wait of `seconds` (not negative) is due: at least 1, or
-    // kNever. After a step change the time left is the length.
-    std::int64_t frames_ahead(double seconds) const {
-        const double frames = seconds * inv_step_;
-        return frames_ceil(frames - frames * 0x1p-22);
-    }
+    // Frames from now until a wait of `seconds` (not negative) is due, by the rule of
+    // due_time.h: at least 1, or kNever. After a step change the time left is the length.
+    std::int64_t frames_ahead(double seconds) const { return frames_ceil(frames_to_due(seconds, inv_step_)); }
     // Sequences wait the same few lengths over and over, so the last answer is kept for
     // the rest of the frame.
     std::int64_t due_frame_after(double seconds) {
@@ -137,10 +131,9 @@ private:
         const std::int64_t ahead = frames_ahead(left < 0 ? 0 : left);  // NaN stays NaN: never
         return ahead == kNever ? kNever : frame_ + ahead;
     }
-    // Whole frames (at least 1) covering `frames` less a millionth for the double sums;
-    // past 2^62 frames (or NaN) the answer is kNever, which no frame reaches.
+    // Whole frames (at least 1) covering `frames`; past 2^62 frames (or NaN) the answer
+    // is kNever, which no frame reaches.
     static std::int64_t frames_ceil(double frames) {
-        frames -= 1e-6;
         if (!(frames < 0x1p62)) return kNever;
         std::int64_t whole = static_cast<std::int64_t>(frames);  // ceil without a libm call
         if (static_cast<double>(whole) < frames) ++whole;

@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/due_time.h"
 #include "platform/frame_pool.h"
 
 namespace ts {
@@ -88,18 +89,6 @@ public:
 private:
     explicit Sequence(Handle h) : h_(h) {}
     Handle h_;
-};
-
-// A delay in seconds as authored. A float (a scene's float field, a float argument) is
-// widened to the double of the shortest decimal that reads back as that float, so 0.3f
-// waits 0.3 s, not 0.30000001192…: it lands on the frame and in the due order of 0.3.
-double widen_authored(float seconds);
-struct Delay {
-    double seconds;
-    constexpr Delay(double s) : seconds(s) {}
-    Delay(float s) : seconds(widen_authored(s)) {}
-    template <std::integral I>
-    constexpr Delay(I s) : seconds(static_cast<double>(s)) {}
 };
 
 // Suspends the sequence for `seconds` of game time, counted from the current step.

@@ -7,11 +7,12 @@
 namespace ts {
 
 void Slider::bind(Binder<Slider>& b) {
-    b.field("value", &Slider::value);
-    b.field("minValue", &Slider::minValue);
-    b.field("maxValue", &Slider::maxValue);
-    b.field("onValueChanged", &Slider::onValueChanged);
+    TS_FIELD(b, value);
+    TS_FIELD(b, minValue);
+    TS_FIELD(b, maxValue);
+    TS_FIELD(b, onValueChanged);
     b.operation("SetValue", &Slider::set_value);
+    b.runs_events([](const Slider& s) { return &s.onValueChanged; });
 }
 TS_REGISTER_COMPONENT(Slider)
 
@@ -21,7 +22,7 @@ void Slider::set_value(float v) {
     v = std::clamp(v, lo, hi);
     if (v == value) return;
     value = v;
-    engine().record(EffectKind::Slider, object(), ValueMap{{"value", v}});
+    engine().record<EffectKind::Slider>(object(), {v});
     onValueChanged.invoke();
 }
 

@@ -8,13 +8,13 @@
 namespace ts {
 
 void SoundSource::bind(Binder<SoundSource>& b) {
-    b.field("clip", &SoundSource::clip);
-    b.field("volume", &SoundSource::volume);
-    b.field("pitch", &SoundSource::pitch);
-    b.field("spatialBlend", &SoundSource::spatialBlend);
-    b.field("loop", &SoundSource::loop);
-    b.operation("Play", &SoundSource::Play);
-    b.operation("Stop", &SoundSource::Stop);
+    TS_FIELD(b, clip);
+    TS_FIELD(b, volume);
+    TS_FIELD(b, pitch);
+    TS_FIELD(b, spatialBlend);
+    TS_FIELD(b, loop);
+    TS_OPERATION(b, Play);
+    TS_OPERATION(b, Stop);
 }
 TS_REGISTER_COMPONENT(SoundSource)
 
@@ -24,36 +24,36 @@ std::string SoundSource::clip_name() const {
 }
 
 void SoundSource::play() {
-    engine().record(EffectKind::SoundPlay, object(), ValueMap{{"clip", clip_name()}});
+    engine().record<EffectKind::SoundPlay>(object(), {clip_name()});
     if (!active()) return;
     playing_ = true;
     started_ = engine().time();
 }
 
 void SoundSource::stop() {
-    engine().record(EffectKind::SoundStop, object(), ValueMap{{"clip", clip_name()}});
+    engine().record<EffectKind::SoundStop>(object(), {clip_name()});
     playing_ = false;
 }
 
 void SoundSource::set_clip(Clip* c) {
     clip.reset(c);
     playing_ = false;  // a new clip stops the old one
-    engine().record(EffectKind::SoundClip, object(), ValueMap{{"clip", clip_name()}});
+    engine().record<EffectKind::SoundClip>(object(), {clip_name()});
 }
 
 void SoundSource::set_volume(float v) {
     volume = std::clamp(v, 0.0f, 1.0f);
-    engine().record(EffectKind::SoundVolume, object(), ValueMap{{"clip", clip_name()}, {"volume", volume}});
+    engine().record<EffectKind::SoundVolume>(object(), {clip_name(), volume});
 }
 
 void SoundSource::set_pitch(float p) {
     pitch = p;
-    engine().record(EffectKind::SoundPitch, object(), ValueMap{{"clip", clip_name()}, {"pitch", pitch}});
+    engine().record<EffectKind::SoundPitch>(object(), {clip_name(), pitch});
 }
 
 void SoundSource::set_spatial_blend(float b) {
     spatialBlend = std::clamp(b, 0.0f, 1.0f);
-    engine().record(EffectKind::SoundBlend, object(), ValueMap{{"clip", clip_name()}, {"blend", spatialBlend}});
+    engine().record<EffectKind::SoundBlend>(object(), {clip_name(), spatialBlend});
 }
 
 bool SoundSource::is_playing() const {

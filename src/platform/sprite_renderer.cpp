@@ -5,14 +5,14 @@
 namespace ts {
 
 void SpriteRenderer::bind(Binder<SpriteRenderer>& b) {
-    b.field("sprite", &SpriteRenderer::sprite);
-    b.field("sortingOrder", &SpriteRenderer::sortingOrder);
+    TS_FIELD(b, sprite);
+    TS_FIELD(b, sortingOrder);
 }
 TS_REGISTER_COMPONENT(SpriteRenderer)
 
 void SpriteRenderer::set_sorting_order(int order) {
     sortingOrder = order;
-    engine().record(EffectKind::Sort, object(), ValueMap{{"order", order}});
+    engine().record<EffectKind::Sort>(object(), {order});
 }
 
 }  // namespace ts

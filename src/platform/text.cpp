@@ -4,12 +4,12 @@
 
 namespace ts {
 
-void Text::bind(Binder<Text>& b) { b.field("text", &Text::text); }
+void Text::bind(Binder<Text>& b) { TS_FIELD(b, text); }
 TS_REGISTER_COMPONENT(Text)
 
 void Text::set_text(std::string t) {
     text = std::move(t);
-    engine().record(EffectKind::Text, object(), ValueMap{{"text", text}});
+    engine().record<EffectKind::Text>(object(), {text});
 }
 
 }  // namespace ts

@@ -24,8 +24,7 @@ std::string_view Value::kind_name() const {
     }
 }
 
-namespace {
-void append_escaped(std::string& out, const std::string& s) {
+void append_json_string(std::string& out, std::string_view s) {
     out += '"';
     for (unsigned char c : s) {
         switch (c) {
@@ -47,6 +46,7 @@ void append_escaped(std::string& out, const std::string& s) {
     out += '"';
 }
 
+namespace {
 void append(std::string& out, const Value& val) {
     switch (val.v.index()) {
         case 0: out += "null"; break;
@@ -61,7 +61,7 @@ void append(std::string& out, const Value& val) {
             out += buf;
             break;
         }
-        case 4: append_escaped(out, val.as_string()); break;
+        case 4: append_json_string(out, val.as_string()); break;
         case 5: {
             out += '[';
             bool first = true;
@@ -79,7 +79,7 @@ void append(std::string& out, const Value& val) {
             for (const auto& [k, e] : val.as_map()) {
                 if (!first) out += ',';
                 first = false;
-                append_escaped(out, k);
+                append_json_string(out, k);
                 out += ':';
                 append(out, e);
             }
@@ -94,5 +94,7 @@ std::string Value::to_json() const {
     append(out, *this);
     return out;
 }
+
+void Value::append_json(std::string& out) const { append(out, *this); }
 
 }  // namespace ts

@@ -53,8 +53,13 @@ struct Value {
     std::string_view kind_name() const;
     // Compact JSON text (used for logs, timelines and error messages).
     std::string to_json() const;
+    // The same, at the end of `out` (whose room a caller may keep from one text to the next).
+    void append_json(std::string& out) const;
 
     friend bool operator==(const Value&, const Value&) = default;
 };
+
+// A text as a JSON string, at the end of `out`.
+void append_json_string(std::string& out, std::string_view s);
 
 }  // namespace ts

@@ -2,7 +2,7 @@
 
 #include "platform/engine.h"
 
-void InternetChecker::bind(ts::Binder<InternetChecker>& b) { b.field("Check", &InternetChecker::Check); }
+void InternetChecker::bind(ts::Binder<InternetChecker>& b) { TS_FIELD(b, Check); }
 TS_REGISTER_COMPONENT(InternetChecker)
 
 void InternetChecker::on_frame() {

@@ -3,9 +3,9 @@
 #include "platform/engine.h"
 
 void LoadMainScene::bind(ts::Binder<LoadMainScene>& b) {
-    b.operation("LoadSceneByName", &LoadMainScene::LoadSceneByName);
-    b.operation("LoadSceneByIndex", &LoadMainScene::LoadSceneByIndex);
-    b.operation("ReloadCurrentScene", &LoadMainScene::ReloadCurrentScene);
+    TS_OPERATION(b, LoadSceneByName);
+    TS_OPERATION(b, LoadSceneByIndex);
+    TS_OPERATION(b, ReloadCurrentScene);
 }
 TS_REGISTER_COMPONENT(LoadMainScene)
 

@@ -3,9 +3,9 @@
 #include "platform/engine.h"
 
 void NewsManager::bind(ts::Binder<NewsManager>& b) {
-    b.field("targetObject", &NewsManager::targetObject);
-    b.field("gameVersion", &NewsManager::gameVersion);
-    b.operation("CloseObject", &NewsManager::CloseObject);
+    TS_FIELD(b, targetObject);
+    TS_FIELD(b, gameVersion);
+    TS_OPERATION(b, CloseObject);
 }
 TS_REGISTER_COMPONENT(NewsManager)
 

@@ -2,7 +2,7 @@
 
 #include "platform/engine.h"
 
-void QuitApplication::bind(ts::Binder<QuitApplication>& b) { b.operation("QuitApp", &QuitApplication::QuitApp); }
+void QuitApplication::bind(ts::Binder<QuitApplication>& b) { TS_OPERATION(b, QuitApp); }
 TS_REGISTER_COMPONENT(QuitApplication)
 
 void QuitApplication::QuitApp() { engine().quit(); }

@@ -3,8 +3,8 @@
 #include "platform/engine.h"
 
 void SceneLoader::bind(ts::Binder<SceneLoader>& b) {
-    b.field("LoadSceneButton", &SceneLoader::LoadSceneButton);
-    b.operation("ReloadCurrentScene", &SceneLoader::ReloadCurrentScene);
+    TS_FIELD(b, LoadSceneButton);
+    TS_OPERATION(b, ReloadCurrentScene);
 }
 TS_REGISTER_COMPONENT(SceneLoader)
 

@@ -2,7 +2,7 @@
 
 #include "platform/object.h"
 
-void AwakeUI::bind(ts::Binder<AwakeUI>& b) { b.field("UI", &AwakeUI::UI); }
+void AwakeUI::bind(ts::Binder<AwakeUI>& b) { TS_FIELD(b, UI); }
 TS_REGISTER_COMPONENT(AwakeUI)
 
 void AwakeUI::on_create() { start_sequence("RemoveAfterSeconds", RemoveAfterSeconds(4)); }

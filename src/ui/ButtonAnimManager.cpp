@@ -1,14 +1,14 @@
 #include "ui/ButtonAnimManager.h"
 
 void ButtonAnimManager::bind(ts::Binder<ButtonAnimManager>& b) {
-    b.field("animator", &ButtonAnimManager::animator);
-    b.field("animation1", &ButtonAnimManager::animation1);
-    b.field("animation2", &ButtonAnimManager::animation2);
-    b.field("Sound1", &ButtonAnimManager::Sound1);
-    b.field("Sound2", &ButtonAnimManager::Sound2);
-    b.field("isFirstAnimation", &ButtonAnimManager::isFirstAnimation);
-    b.operation("OnButtonClick", &ButtonAnimManager::OnButtonClick);
-    b.operation("PlayAnimation", &ButtonAnimManager::PlayAnimation);
+    TS_FIELD(b, animator);
+    TS_FIELD(b, animation1);
+    TS_FIELD(b, animation2);
+    TS_FIELD(b, Sound1);
+    TS_FIELD(b, Sound2);
+    TS_FIELD(b, isFirstAnimation);
+    TS_OPERATION(b, OnButtonClick);
+    TS_OPERATION(b, PlayAnimation);
 }
 TS_REGISTER_COMPONENT(ButtonAnimManager)
 

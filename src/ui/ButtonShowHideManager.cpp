@@ -3,10 +3,10 @@
 #include "ui/object_lists.h"
 
 void ButtonShowHideManager::bind(ts::Binder<ButtonShowHideManager>& b) {
-    b.field("SceneObject1", &ButtonShowHideManager::SceneObject1);
-    b.field("SceneObject2", &ButtonShowHideManager::SceneObject2);
-    b.field("isFirstAnimation", &ButtonShowHideManager::isFirstAnimation);
-    b.operation("OnButtonClick", &ButtonShowHideManager::OnButtonClick);
+    TS_FIELD(b, SceneObject1);
+    TS_FIELD(b, SceneObject2);
+    TS_FIELD(b, isFirstAnimation);
+    TS_OPERATION(b, OnButtonClick);
 }
 TS_REGISTER_COMPONENT(ButtonShowHideManager)
 

@@ -3,8 +3,8 @@
 #include "platform/object.h"
 
 void HideAndShowUI::bind(ts::Binder<HideAndShowUI>& b) {
-    b.operation("ShowUI", &HideAndShowUI::ShowUI);
-    b.operation("HideUI", &HideAndShowUI::HideUI);
+    TS_OPERATION(b, ShowUI);
+    TS_OPERATION(b, HideUI);
 }
 TS_REGISTER_COMPONENT(HideAndShowUI)
 

@@ -3,8 +3,8 @@
 #include "ui/object_lists.h"
 
 void HideList::bind(ts::Binder<HideList>& b) {
-    b.field("List_Hide", &HideList::List_Hide);
-    b.operation("Hide_Impact", &HideList::Hide_Impact);
+    TS_FIELD(b, List_Hide);
+    TS_OPERATION(b, Hide_Impact);
 }
 TS_REGISTER_COMPONENT(HideList)
 

@@ -3,8 +3,8 @@
 #include "platform/object.h"
 
 void HideObject::bind(ts::Binder<HideObject>& b) {
-    b.field("targetSceneObject", &HideObject::targetSceneObject);
-    b.operation("Hide_Impact", &HideObject::Hide_Impact);
+    TS_FIELD(b, targetSceneObject);
+    TS_OPERATION(b, Hide_Impact);
 }
 TS_REGISTER_COMPONENT(HideObject)
 

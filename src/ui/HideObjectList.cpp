@@ -3,8 +3,8 @@
 #include "platform/object.h"
 
 void HideObjectList::bind(ts::Binder<HideObjectList>& b) {
-    b.field("targetSceneObject", &HideObjectList::targetSceneObject);
-    b.operation("Hide_Impact", &HideObjectList::Hide_Impact);
+    TS_FIELD(b, targetSceneObject);
+    TS_OPERATION(b, Hide_Impact);
 }
 TS_REGISTER_COMPONENT(HideObjectList)
 

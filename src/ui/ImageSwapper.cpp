@@ -3,7 +3,7 @@
 #include "platform/engine.h"
 #include "platform/image.h"
 
-void ImageSwapper::bind(ts::Binder<ImageSwapper>& b) { b.field("myButton", &ImageSwapper::myButton); }
+void ImageSwapper::bind(ts::Binder<ImageSwapper>& b) { TS_FIELD(b, myButton); }
 TS_REGISTER_COMPONENT(ImageSwapper)
 
 void ImageSwapper::on_start() {

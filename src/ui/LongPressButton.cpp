@@ -3,8 +3,8 @@
 #include "platform/engine.h"
 
 void LongPressButton::bind(ts::Binder<LongPressButton>& b) {
-    b.field("holdDuration", &LongPressButton::holdDuration);
-    b.field("onLongPress", &LongPressButton::onLongPress);
+    TS_FIELD(b, holdDuration);
+    TS_FIELD(b, onLongPress);
 }
 TS_REGISTER_COMPONENT(LongPressButton)
 

@@ -3,9 +3,9 @@
 #include "platform/engine.h"
 
 void LongPressButtonAndPutButton::bind(ts::Binder<LongPressButtonAndPutButton>& b) {
-    b.field("holdDuration", &LongPressButtonAndPutButton::holdDuration);
-    b.field("onLongPress", &LongPressButtonAndPutButton::onLongPress);
-    b.field("onClick", &LongPressButtonAndPutButton::onClick);
+    TS_FIELD(b, holdDuration);
+    TS_FIELD(b, onLongPress);
+    TS_FIELD(b, onClick);
 }
 TS_REGISTER_COMPONENT(LongPressButtonAndPutButton)
 

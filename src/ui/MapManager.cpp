@@ -5,15 +5,15 @@
 #include "ui/object_lists.h"
 
 void MapManager::bind(ts::Binder<MapManager>& b) {
-    b.field("objectPairs", &MapManager::objectPairs);
-    b.field("displayImage", &MapManager::displayImage);
-    b.field("currentIndex", &MapManager::currentIndex);
-    b.field("BackButton", &MapManager::BackButton);
-    b.field("NextButton", &MapManager::NextButton);
-    b.operation("UpdateStage", &MapManager::UpdateStage);
-    b.operation("NextStage", &MapManager::NextStage);
-    b.operation("PreviousStage", &MapManager::PreviousStage);
-    b.operation("GoToStage", &MapManager::GoToStage);
+    TS_FIELD(b, objectPairs);
+    TS_FIELD(b, displayImage);
+    TS_FIELD(b, currentIndex);
+    TS_FIELD(b, BackButton);
+    TS_FIELD(b, NextButton);
+    TS_OPERATION(b, UpdateStage);
+    TS_OPERATION(b, NextStage);
+    TS_OPERATION(b, PreviousStage);
+    TS_OPERATION(b, GoToStage);
 }
 TS_REGISTER_COMPONENT(MapManager)
 

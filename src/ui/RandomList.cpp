@@ -3,8 +3,8 @@
 #include "platform/engine.h"
 
 void RandomList::bind(ts::Binder<RandomList>& b) {
-    b.field("ListRandom", &RandomList::ListRandom);
-    b.operation("RandomImpact", &RandomList::RandomImpact);
+    TS_FIELD(b, ListRandom);
+    TS_OPERATION(b, RandomImpact);
 }
 TS_REGISTER_COMPONENT(RandomList)
 

@@ -3,8 +3,8 @@
 #include "platform/engine.h"
 
 void RandomSoundPlayer::bind(ts::Binder<RandomSoundPlayer>& b) {
-    b.field("SoundOn", &RandomSoundPlayer::SoundOn);
-    b.operation("PlayRandomSound", &RandomSoundPlayer::PlayRandomSound);
+    TS_FIELD(b, SoundOn);
+    TS_OPERATION(b, PlayRandomSound);
 }
 TS_REGISTER_COMPONENT(RandomSoundPlayer)
 

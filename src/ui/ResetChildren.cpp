@@ -2,7 +2,7 @@
 
 #include "platform/object.h"
 
-void ResetChildren::bind(ts::Binder<ResetChildren>& b) { b.operation("ResetAllChildren", &ResetChildren::ResetAllChildren); }
+void ResetChildren::bind(ts::Binder<ResetChildren>& b) { TS_OPERATION(b, ResetAllChildren); }
 TS_REGISTER_COMPONENT(ResetChildren)
 
 ResetChildren::TransformData::TransformData(ts::Object& t)

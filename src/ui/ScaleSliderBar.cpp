@@ -2,7 +2,7 @@
 
 #include "platform/object.h"
 
-void ScaleSliderBar::bind(ts::Binder<ScaleSliderBar>& b) { b.field("ScaleSlider", &ScaleSliderBar::ScaleSlider); }
+void ScaleSliderBar::bind(ts::Binder<ScaleSliderBar>& b) { TS_FIELD(b, ScaleSlider); }
 TS_REGISTER_COMPONENT(ScaleSliderBar)
 
 void ScaleSliderBar::on_frame() {

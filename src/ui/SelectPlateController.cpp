@@ -5,13 +5,13 @@
 #include "platform/object.h"
 
 void SelectPlateController::bind(ts::Binder<SelectPlateController>& b) {
-    b.field("pages", &SelectPlateController::pages);
-    b.field("nextButton", &SelectPlateController::nextButton);
-    b.field("backButton", &SelectPlateController::backButton);
-    b.field("currentPageIndex", &SelectPlateController::currentPageIndex);
-    b.operation("SetActivePage", &SelectPlateController::SetActivePage);
-    b.operation("Back", &SelectPlateController::Back);
-    b.operation("Next", &SelectPlateController::Next);
+    TS_FIELD(b, pages);
+    TS_FIELD(b, nextButton);
+    TS_FIELD(b, backButton);
+    TS_FIELD(b, currentPageIndex);
+    TS_OPERATION(b, SetActivePage);
+    TS_OPERATION(b, Back);
+    TS_OPERATION(b, Next);
 }
 TS_REGISTER_COMPONENT(SelectPlateController)
 

@@ -4,9 +4,9 @@
 #include "platform/sprite_renderer.h"
 
 void SetOrderInLayer::bind(ts::Binder<SetOrderInLayer>& b) {
-    b.field("targetObject", &SetOrderInLayer::targetObject);
-    b.field("orderInLayer", &SetOrderInLayer::orderInLayer);
-    b.operation("SetOrder", &SetOrderInLayer::SetOrder);
+    TS_FIELD(b, targetObject);
+    TS_FIELD(b, orderInLayer);
+    TS_OPERATION(b, SetOrder);
 }
 TS_REGISTER_COMPONENT(SetOrderInLayer)
 

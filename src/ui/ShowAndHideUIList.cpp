@@ -3,9 +3,9 @@
 #include "ui/object_lists.h"
 
 void ShowAndHideUIList::bind(ts::Binder<ShowAndHideUIList>& b) {
-    b.field("List_Show", &ShowAndHideUIList::List_Show);
-    b.field("List_Hide", &ShowAndHideUIList::List_Hide);
-    b.operation("ListImpact", &ShowAndHideUIList::ListImpact);
+    TS_FIELD(b, List_Show);
+    TS_FIELD(b, List_Hide);
+    TS_OPERATION(b, ListImpact);
 }
 TS_REGISTER_COMPONENT(ShowAndHideUIList)
 

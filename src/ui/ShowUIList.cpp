@@ -3,8 +3,8 @@
 #include "ui/object_lists.h"
 
 void ShowUIList::bind(ts::Binder<ShowUIList>& b) {
-    b.field("List_Show", &ShowUIList::List_Show);
-    b.operation("Show_Impact", &ShowUIList::Show_Impact);
+    TS_FIELD(b, List_Show);
+    TS_OPERATION(b, Show_Impact);
 }
 TS_REGISTER_COMPONENT(ShowUIList)
 

@@ -3,9 +3,9 @@
 #include "ui/object_lists.h"
 
 void UIShowAndHideGroup::bind(ts::Binder<UIShowAndHideGroup>& b) {
-    b.field("List_Show", &UIShowAndHideGroup::List_Show);
-    b.field("List_Hide", &UIShowAndHideGroup::List_Hide);
-    b.operation("ListImpact", &UIShowAndHideGroup::ListImpact);
+    TS_FIELD(b, List_Show);
+    TS_FIELD(b, List_Hide);
+    TS_OPERATION(b, ListImpact);
 }
 TS_REGISTER_COMPONENT(UIShowAndHideGroup)
 

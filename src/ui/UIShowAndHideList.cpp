@@ -3,9 +3,9 @@
 #include "platform/object.h"
 
 void UIShowAndHideList::bind(ts::Binder<UIShowAndHideList>& b) {
-    b.field("List_Show", &UIShowAndHideList::List_Show);
-    b.field("List_Hide", &UIShowAndHideList::List_Hide);
-    b.operation("ListImpact", &UIShowAndHideList::ListImpact);
+    TS_FIELD(b, List_Show);
+    TS_FIELD(b, List_Hide);
+    TS_OPERATION(b, ListImpact);
 }
 TS_REGISTER_COMPONENT(UIShowAndHideList)
 

@@ -43,7 +43,7 @@ EMSCRIPTEN_KEEPALIVE void toysim_page_close() { session.reset(); }
 // "" or what is wrong.
 EMSCRIPTEN_KEEPALIVE const char* toysim_page_input(int kind, const char* path, double value) {
     if (!session) return give("the engine is not running");
-    if (kind < 0 || kind > 6) return give("unknown kind of input");
+    if (kind < 0 || kind >= static_cast<int>(ts::session::kInputKindCount)) return give("unknown kind of input");
     return give(session->input(static_cast<ts::web::PageSession::Input>(kind), path, value));
 }
 

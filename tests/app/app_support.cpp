@@ -8,24 +8,24 @@
 namespace ts::testing {
 
 void Probe::bind(Binder<Probe>& b) {
-    b.field("ProbeSound", &Probe::ProbeSound);
-    b.field("ProbeTarget", &Probe::ProbeTarget);
-    b.field("ProbeList", &Probe::ProbeList);
-    b.field("Count", &Probe::Count);
-    b.field("Speed", &Probe::Speed);
-    b.field("IsOn", &Probe::IsOn);
-    b.field("Label", &Probe::Label);
-    b.field("Tint", &Probe::Tint);
-    b.operation("Ping", &Probe::Ping);
-    b.operation("Say", &Probe::Say);
-    b.operation("Add", &Probe::Add);
-    b.operation("Scale", &Probe::Scale);
-    b.operation("Flag", &Probe::Flag);
-    b.operation("Stamp", &Probe::Stamp);
-    b.operation("Sound", &Probe::Sound);
-    b.operation("Keep", &Probe::Keep);
-    b.operation("Blink", &Probe::Blink);
-    b.operation("Retire", &Probe::Retire);
+    TS_FIELD(b, ProbeSound);
+    TS_FIELD(b, ProbeTarget);
+    TS_FIELD(b, ProbeList);
+    TS_FIELD(b, Count);
+    TS_FIELD(b, Speed);
+    TS_FIELD(b, IsOn);
+    TS_FIELD(b, Label);
+    TS_FIELD(b, Tint);
+    TS_OPERATION(b, Ping);
+    TS_OPERATION(b, Say);
+    TS_OPERATION(b, Add);
+    TS_OPERATION(b, Scale);
+    TS_OPERATION(b, Flag);
+    TS_OPERATION(b, Stamp);
+    TS_OPERATION(b, Sound);
+    TS_OPERATION(b, Keep);
+    TS_OPERATION(b, Blink);
+    TS_OPERATION(b, Retire);
 }
 TS_REGISTER_COMPONENT(Probe)
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/session_script.h"
+#include "session/session_script.h"
 #include "platform/engine.h"
 #include "platform/text.h"
 #include "platform/timeline.h"
@@ -54,13 +54,13 @@ private:
 };
 
 void SessionProbe::bind(Binder<SessionProbe>& b) {
-    b.field("Label", &SessionProbe::Label);
-    b.field("Sound", &SessionProbe::Sound);
-    b.field("Rate", &SessionProbe::Rate);
-    b.operation("Count", &SessionProbe::Count);
-    b.operation("Later", &SessionProbe::Later);
-    b.operation("Load", &SessionProbe::Load);
-    b.operation("Ad", &SessionProbe::Ad);
+    TS_FIELD(b, Label);
+    TS_FIELD(b, Sound);
+    TS_FIELD(b, Rate);
+    TS_OPERATION(b, Count);
+    TS_OPERATION(b, Later);
+    TS_OPERATION(b, Load);
+    TS_OPERATION(b, Ad);
 }
 TS_REGISTER_COMPONENT(SessionProbe)
 
@@ -119,6 +119,11 @@ TEST_F(RecordReplay, AServedSessionReplaysToTheSameTrace) {
     post("drag", "Canvas/Level", R"(, "value": 0.7)");
     post("click", "Canvas/Ad");
     ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::AdDisplayed; }));
+    // A close is checked against the state the server publishes after the frame, which
+    // comes a moment after the effect itself: the page closes what that state shows.
+    const auto shown_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client().Get("/api/state")->body.find("\"ad\":null") != std::string::npos && std::chrono::steady_clock::now() < shown_by)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     auto closed = client().Post("/api/ad/close", "{}", "application/json");
     ASSERT_EQ(closed->status, 202);
     ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::AdClosed; }));
@@ -192,13 +197,13 @@ TEST(SessionScripts, SceneAndAdLinesAreCheckedAndDeliveredInLineOrder) {
 
 TEST(SessionScripts, RecordedTimesReadBackExactly) {
     for (double t : {0.0, 1.0 / 60, 0.1 + 0.2, 1.0 / 120 * 1234567, 1e-5, 42.5}) {
-        const std::string s = app::script_time(t);
+        const std::string s = session::script_time(t);
         EXPECT_EQ(std::stod(s), t) << s;
     }
-    EXPECT_EQ(app::touch_line(0.25, "down", "Canvas/A \"B\""), R"(0.25 down "Canvas/A \"B\"")");
-    EXPECT_EQ(app::call_line(1, "Slider", "Canvas/Level", "SetValue", Value(0.5)), R"(1 call "Slider@Canvas/Level.SetValue" 0.5)");
-    EXPECT_EQ(app::scene_line(2, "Torvane"), R"(2 scene "Torvane")");
-    EXPECT_EQ(app::ad_close_line(3), "3 ad close");
+    EXPECT_EQ(session::touch_line(0.25, "down", "Canvas/A \"B\""), R"(0.25 down "Canvas/A \"B\"")");
+    EXPECT_EQ(session::call_line(1, "Slider", "Canvas/Level", "SetValue", Value(0.5)), R"(1 call "Slider@Canvas/Level.SetValue" 0.5)");
+    EXPECT_EQ(session::scene_line(2, "Torvane"), R"(2 scene "Torvane")");
+    EXPECT_EQ(session::ad_close_line(3), "3 ad close");
 }
 
 }  // namespace

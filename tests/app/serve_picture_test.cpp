@@ -9,7 +9,7 @@ namespace ts::testing {
 namespace {
 
 TEST(ServedPicture, AFloodOfInputsKeepsTheLatestOnes) {
-    app::TimelineSvg picture(app::Hub::kPictureMarks);
+    session::TimelineSvg picture(app::Hub::kPictureMarks);
     picture.effect(Effect{0.0, 0, 1, EffectKind::Show, "Canvas/A", {}});
     for (int i = 0; i < 100'000; ++i) picture.input(i * 0.001, "click", "Canvas/Title");
     EXPECT_EQ(picture.marks(), 1u);
@@ -22,7 +22,7 @@ TEST(ServedPicture, AFloodOfInputsKeepsTheLatestOnes) {
 TEST(ServedPicture, ItsSizeHasABoundAtTheLongestTextsAndTheLongestSpan) {
     // Every text as long as it can be and made of characters that escaping makes longest.
     const std::string quotes(5000, '"');
-    app::TimelineSvg picture(app::Hub::kPictureMarks);
+    session::TimelineSvg picture(app::Hub::kPictureMarks);
     for (std::size_t i = 0; i < app::Hub::kPictureMarks + 10; ++i) {
         const double t = static_cast<double>(i) * 3600.0;  // marks an hour apart: a span of months
         const std::string target = "Canvas/" + std::to_string(i) + quotes;

@@ -2,7 +2,7 @@
 // recorded session (a scene line every few touches) is checked in one pass, and each
 // scene it names is built once.
 #include "allocation_count.h"
-#include "app/session_script.h"
+#include "session/session_script.h"
 #include "app_support.h"
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
@@ -31,7 +31,7 @@ TEST(SessionScriptReader, ItsWorkGrowsWithTheLinesNotWithTheirSquare) {
 #if TOYSIM_COUNT_ALLOCATIONS
         const std::size_t before = allocated_bytes();
 #endif
-        app::SessionScriptResult r = app::parse_session_script(text, "s.play", *first.scene, &build.list);
+        session::SessionScriptResult r = session::parse_session_script(text, "s.play", *first.scene, &build.list);
         ok = r.errors.size() == 1 && r.errors[0] == "s.play:" + std::to_string(2 * pairs + 1) + ": no object at Canvas/Nowhere";
         EXPECT_TRUE(ok) << (r.errors.empty() ? "no error" : r.errors[0]);
 #if TOYSIM_COUNT_ALLOCATIONS

@@ -3,7 +3,7 @@
 #include <regex>
 #include <sstream>
 
-#include "app/timeline_svg.h"
+#include "session/timeline_svg.h"
 
 #include "app_support.h"
 
@@ -49,7 +49,7 @@ namespace ts::testing {
 namespace {
 
 TEST(TimelinePicture, ALongSessionKeepsItsLatestMarksAndTheInputsAmongThem) {
-    app::TimelineSvg picture(3);
+    session::TimelineSvg picture(3);
     picture.input(0.5, "click", "Canvas/Early");
     for (int i = 0; i < 5; ++i) picture.effect(Effect{i * 1.0, i, 0, EffectKind::Show, "Canvas/A", {}});
     picture.input(4.5, "click", "Canvas/Late");
@@ -68,7 +68,7 @@ TEST(TimelinePicture, ALongSessionKeepsItsLatestMarksAndTheInputsAmongThem) {
 namespace ts::testing {
 namespace {
 
-std::string drawn(const app::TimelineSvg& picture, app::TimelineView view) {
+std::string drawn(const session::TimelineSvg& picture, session::TimelineView view) {
     std::ostringstream out;
     picture.write(out, "t", 0, view);
     return out.str();
@@ -85,7 +85,7 @@ TEST(TimelinePicture, TheCurrentScenesPartFromItsLatestLoadFittedToAWidth) {
     // scene's start is still known.
     for (const std::size_t limit : {std::size_t{0}, std::size_t{6}}) {
         SCOPED_TRACE(limit);
-        app::TimelineSvg picture(limit);
+        session::TimelineSvg picture(limit);
         auto load = [&](double t, const char* scene) { picture.effect(Effect{t, 0, 0, EffectKind::SceneLoad, "", {{"scene", Value(scene)}}}); };
         load(0, "Menu");
         picture.effect(Effect{0.5, 0, 0, EffectKind::Show, "Canvas/MenuOnly", {}});

@@ -94,13 +94,18 @@ TEST(ServeLoad, ThirtyTwoStreamsKeepUpWithSteadyTouchesAndASlowPageHoldsUpNoOne)
     EXPECT_GE(sent.load() / touch_seconds, rate * 0.9);
 
     Lag fast_lag;
+    // A touch on a hidden object is accepted and then taken by nothing, so each page sees
+    // the inputs that reached the engine: the same ones, at most one per touch.
+    const long inputs = fast.front()->check().inputs;
+    EXPECT_GT(inputs, 0);
+    EXPECT_LE(inputs, accepted.load());
     for (auto& p : fast) {
         const StreamCheck c = p->check();
         EXPECT_EQ(c.snapshots, 1);
         EXPECT_EQ(c.gaps, 0);
         EXPECT_EQ(c.cut_off, 0);
         EXPECT_EQ(c.scenes, 0) << "a touch loaded another scene: a shell control is among the targets";
-        EXPECT_EQ(c.inputs, accepted.load());
+        EXPECT_EQ(c.inputs, inputs);
         EXPECT_GE(p->last_seq(), last);
         fast_lag.merge(c.lag);
     }

@@ -61,9 +61,9 @@ private:
     }
 };
 void Ticker::bind(Binder<Ticker>& b) {
-    b.operation("Begin", &Ticker::Begin);
-    b.operation("Later", &Ticker::Later);
-    b.operation("Again", &Ticker::Again);
+    TS_OPERATION(b, Begin);
+    TS_OPERATION(b, Later);
+    TS_OPERATION(b, Again);
 }
 TS_REGISTER_COMPONENT(Ticker)
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/mman.h>
 
 #include "platform/json_value.h"
 
@@ -40,13 +41,22 @@ bool reads_as_library(const std::string& text) {
     JsonError fast_error, library_error;
     const auto fast = parse_json(text, &fast_error);
     const auto library = parse_json_by_library(text, &library_error);
+    // The node tree too, which the scene loader reads.
+    JsonError tree_error;
+    const auto tree = JsonTree::parse(text, &tree_error);
     EXPECT_EQ(fast.has_value(), library.has_value()) << text.substr(0, 200);
+    EXPECT_EQ(tree.has_value(), library.has_value()) << text.substr(0, 200);
     if (fast && library) {
         EXPECT_TRUE(same(*fast, *library)) << text.substr(0, 200);
+        if (tree) {
+            EXPECT_TRUE(same(tree->root().to_value(), *library)) << text.substr(0, 200);
+        }
         return true;
     }
     EXPECT_EQ(fast_error.path, library_error.path) << text.substr(0, 200);
     EXPECT_EQ(fast_error.message, library_error.message) << text.substr(0, 200);
+    EXPECT_EQ(tree_error.path, library_error.path) << text.substr(0, 200);
+    EXPECT_EQ(tree_error.message, library_error.message) << text.substr(0, 200);
     return false;
 }
 
@@ -63,6 +73,7 @@ TEST(JsonValueTest, EdgeCasesReadAsTheLibraryReadsThem) {
         "\"\xf4\x90\x80\x80\"", "\"\xc0\xaf\"", "\"\xff\"", "\xef\xbb\xbf{}", "\"unterminated",
         "{\"a\":1,\"a\":2}", "{\"a\":{\"b\":1,\"b\":2}}", "{\"$comment\":1,\"$comment\":2,\"x\":3}",
         "{\"$schema\":{\"a\":1,\"a\":2},\"x\":[{\"$comment\":[]}]}", "{\"\":1,\"\":2}", "[{\"x\":1},{\"x\":1}]",
+        "{\"$sch\\u0065ma\":\"\\u00e9\",\"x\":\"\\u00e8\"}", "{\"x\\n\":1,\"x\\u000a\":2}",
         std::string(128, '[') + std::string(128, ']'), std::string(129, '[') + std::string(129, ']'),
         "{\"$comment\":" + std::string(200, '[') + std::string(200, ']') + "}", " \t\r\n[ \t\r\n1 \t\r\n] \t\r\n",
         std::string("[1,\0]", 5), "[1]\x01"};
@@ -73,6 +84,19 @@ TEST(JsonValueTest, EdgeCasesReadAsTheLibraryReadsThem) {
     for (int i = 0; i < 20000; ++i) big += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
     EXPECT_TRUE(reads_as_library(big + "\"last\":0}"));
     EXPECT_FALSE(reads_as_library(big + "\"k7\":0}"));
+}
+
+// Offsets in the node tree are 32 bits: a larger document is refused before a byte of it
+// is read (here pages that are never touched).
+TEST(JsonValueTest, TheNodeTreeRefusesADocumentOf4GiB) {
+    const std::size_t size = std::size_t{UINT32_MAX};
+    void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    JsonError error;
+    EXPECT_FALSE(JsonTree::parse(std::string_view(static_cast<const char*>(pages), size), &error));
+    EXPECT_EQ(error.path, "$");
+    EXPECT_EQ(error.message, "a JSON document is limited to 4 GiB");
+    munmap(pages, size);
 }
 
 // Small random changes to the shipped scenes: numbers, texts and structure, well-formed

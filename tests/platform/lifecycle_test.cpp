@@ -32,9 +32,9 @@ private:
     }
 };
 void Hooked::bind(Binder<Hooked>& b) {
-    b.field("tag", &Hooked::tag);
-    b.operation("Poke", &Hooked::Poke);
-    b.operation("Wait", &Hooked::Wait);
+    TS_FIELD(b, tag);
+    TS_OPERATION(b, Poke);
+    TS_OPERATION(b, Wait);
 }
 TS_REGISTER_COMPONENT(Hooked)
 

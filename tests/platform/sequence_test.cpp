@@ -60,15 +60,15 @@ public:
     }
 };
 void Blinker::bind(Binder<Blinker>& b) {
-    b.field("led", &Blinker::led);
-    b.field("self_hide", &Blinker::self_hide);
-    b.operation("Chain", &Blinker::Chain);
-    b.operation("Zero", &Blinker::Zero);
-    b.operation("Loop", &Blinker::Loop);
-    b.operation("HideSelf", &Blinker::HideSelf);
-    b.operation("Faulty", &Blinker::Faulty);
-    b.operation("ShowDummy", &Blinker::ShowDummy);
-    b.operation("Later", &Blinker::Later);
+    TS_FIELD(b, led);
+    TS_FIELD(b, self_hide);
+    TS_OPERATION(b, Chain);
+    TS_OPERATION(b, Zero);
+    TS_OPERATION(b, Loop);
+    TS_OPERATION(b, HideSelf);
+    TS_OPERATION(b, Faulty);
+    TS_OPERATION(b, ShowDummy);
+    TS_OPERATION(b, Later);
 }
 TS_REGISTER_COMPONENT(Blinker)
 
@@ -103,11 +103,11 @@ private:
     }
 };
 void DelayProbe::bind(Binder<DelayProbe>& b) {
-    b.field("length", &DelayProbe::length);
-    b.operation("Arm", &DelayProbe::Arm);
-    b.operation("CallFloat", &DelayProbe::CallFloat);
-    b.operation("CallDouble", &DelayProbe::CallDouble);
-    b.operation("CallWidened", &DelayProbe::CallWidened);
+    TS_FIELD(b, length);
+    TS_OPERATION(b, Arm);
+    TS_OPERATION(b, CallFloat);
+    TS_OPERATION(b, CallDouble);
+    TS_OPERATION(b, CallWidened);
 }
 TS_REGISTER_COMPONENT(DelayProbe)
 
@@ -386,7 +386,7 @@ private:
 public:
     Ref<AnimationPlayer> led;
 };
-void Waiter::bind(Binder<Waiter>& b) { b.field("led", &Waiter::led); }
+void Waiter::bind(Binder<Waiter>& b) { TS_FIELD(b, led); }
 TS_REGISTER_COMPONENT(Waiter)
 
 class WaiterTest : public testing::SceneTest {

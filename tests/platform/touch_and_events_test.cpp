@@ -38,12 +38,12 @@ public:
 void Toucher::bind(Binder<Toucher>&) {}
 TS_REGISTER_COMPONENT(Toucher)
 void Target::bind(Binder<Target>& b) {
-    b.field("Voice", &Target::Voice);
-    b.field("Items", &Target::Items);
-    b.operation("Named", &Target::Named);
-    b.operation("Count", &Target::Count);
-    b.operation("Speak", &Target::Speak);
-    b.operation("Third", &Target::Third);
+    TS_FIELD(b, Voice);
+    TS_FIELD(b, Items);
+    TS_OPERATION(b, Named);
+    TS_OPERATION(b, Count);
+    TS_OPERATION(b, Speak);
+    TS_OPERATION(b, Third);
 }
 TS_REGISTER_COMPONENT(Target)
 

@@ -16,7 +16,7 @@ const std::string kScenes = std::string(TOYSIM_SOURCE_DIR) + "/scenes/";
 class FollowsGameTime : public ts::WallClock {
 public:
     explicit FollowsGameTime(const ts::Engine& e) : engine_(e) {}
-    double now() const override { return ts::app::kPlayEpoch + engine_.time(); }
+    double now() const override { return ts::session::kPlayEpoch + engine_.time(); }
 
 private:
     const ts::Engine& engine_;

@@ -52,26 +52,26 @@ private:
 };
 
 void Stage::bind(ts::Binder<Stage>& b) {
-    b.field("Counter", &Stage::Counter);
-    b.field("PunchButton", &Stage::PunchButton);
-    b.field("Panel", &Stage::Panel);
-    b.field("PanelImage", &Stage::PanelImage);
-    b.field("Lamp", &Stage::Lamp);
-    b.field("LampImage", &Stage::LampImage);
-    b.field("AltSprite", &Stage::AltSprite);
-    b.field("Bolt", &Stage::Bolt);
-    b.field("Volume", &Stage::Volume);
-    b.field("Charge", &Stage::Charge);
-    b.field("Voice", &Stage::Voice);
-    b.field("Status", &Stage::Status);
-    b.field("Toggled", &Stage::Toggled);
-    b.operation("ShowPunch", &Stage::ShowPunch);
-    b.operation("Punch", &Stage::Punch);
-    b.operation("Swap", &Stage::Swap);
-    b.operation("Toggle", &Stage::Toggle);
-    b.operation("Run", &Stage::Run);
-    b.operation("ShowAd", &Stage::ShowAd);
-    b.operation("Go", &Stage::Go);
+    TS_FIELD(b, Counter);
+    TS_FIELD(b, PunchButton);
+    TS_FIELD(b, Panel);
+    TS_FIELD(b, PanelImage);
+    TS_FIELD(b, Lamp);
+    TS_FIELD(b, LampImage);
+    TS_FIELD(b, AltSprite);
+    TS_FIELD(b, Bolt);
+    TS_FIELD(b, Volume);
+    TS_FIELD(b, Charge);
+    TS_FIELD(b, Voice);
+    TS_FIELD(b, Status);
+    TS_FIELD(b, Toggled);
+    TS_OPERATION(b, ShowPunch);
+    TS_OPERATION(b, Punch);
+    TS_OPERATION(b, Swap);
+    TS_OPERATION(b, Toggle);
+    TS_OPERATION(b, Run);
+    TS_OPERATION(b, ShowAd);
+    TS_OPERATION(b, Go);
 }
 TS_REGISTER_COMPONENT(Stage)
 

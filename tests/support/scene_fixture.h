@@ -82,7 +82,8 @@ protected:
     // "Type.Operation" or "Type.Operation text-argument": what the page can reach by touch.
     std::set<std::string> wired_controls() const;
 
-    // ---- the trace ----
+    // The trace.
+
     // Kinds are given by name ("anim", "sound.play"); a name that is no kind fails the test.
     const std::vector<Effect>& effects() const { return recorder.effects(); }
     std::vector<Effect> effects(std::string_view kind, std::string_view target = {}) const;

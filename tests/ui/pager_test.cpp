@@ -114,7 +114,7 @@ TEST_F(PlateTest, NegativePageIndexIsReportedWithItsSign) {
     EXPECT_EQ(effects("show").size() + effects("hide").size(), before);
 }
 
-// ---- MapManager -------------------------------------------------------------------
+// MapManager.
 
 class MapTest : public ts::testing::SceneTest {
 protected:

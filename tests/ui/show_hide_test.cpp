@@ -29,7 +29,7 @@ protected:
     std::size_t hides(const char* name) { return effects("hide", std::string("Canvas/") + name).size(); }
 };
 
-// ---- nested-pass groups -----------------------------------------------------------
+// Nested-pass groups.
 
 template <class G>
 class NestedPassTest : public ShowHideTest {};
@@ -66,7 +66,7 @@ TYPED_TEST(NestedPassTest, AMissingListIsASceneFault) {
     EXPECT_NE(this->log_lines("error")[0].find("list List_Hide is not set"), std::string::npos);
 }
 
-// ---- UIShowAndHideList ------------------------------------------------------------
+// UIShowAndHideList.
 
 TEST_F(ShowHideTest, ShowAndHideListShowsThenHidesSkippingEmptyEntries) {
     auto& list = add<UIShowAndHideList>("Canvas/List");
@@ -89,7 +89,7 @@ TEST_F(ShowHideTest, ShowAndHideListWithAMissingListWarnsAndTouchesNothing) {
     EXPECT_TRUE(lines({"show", "hide"}).empty());
 }
 
-// ---- plain lists ------------------------------------------------------------------
+// Plain lists.
 
 TEST_F(ShowHideTest, PlainListsChangeEntriesInOrderAndStopAtAnEmptyEntry) {
     auto& hide = add<HideList>("Canvas/Hide");
@@ -130,7 +130,7 @@ TYPED_TEST(HideChildrenTest, HidesOnlyTheDirectChildren) {
     EXPECT_EQ(this->errors(), 0u);
 }
 
-// ---- toggles ----------------------------------------------------------------------
+// Toggles.
 
 TEST_F(ShowHideTest, ShowHideToggleAlternatesFromTheFirstGroup) {
     auto& t = add<ButtonShowHideManager>("Canvas/Toggle");
@@ -169,7 +169,7 @@ TEST_F(ShowHideTest, AnimToggleAlternatesStatesAndSoundsAndPlayAnimationPlaysOnl
     EXPECT_FALSE(t.isFirstAnimation);
 }
 
-// ---- button utilities -------------------------------------------------------------
+// Button utilities.
 
 TEST_F(ShowHideTest, TriggerRunsTheTargetsClickListEvenWhenDisabled) {
     auto& target = add<ts::Button>("Canvas/Target");
@@ -206,7 +206,7 @@ TEST_F(ShowHideTest, ImageSwapperPutsItsSpriteOnTheButtonAtEveryClick) {
                                         "0.000 anim Canvas/Out state=Wired", "0.000 sprite Canvas/Button sprite=star"}));
 }
 
-// ---- auto-hide --------------------------------------------------------------------
+// Auto-hide.
 
 TEST_F(ShowHideTest, AwakeUIHidesFourSecondsAfterItsCreation) {
     add<AwakeUI>("Canvas/Early").UI.reset(o("EarlyUI"));

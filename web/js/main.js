@@ -6,7 +6,8 @@ import { AudioLayer } from './audio.js';
 import { config } from './config.js';
 import { LocalEngine } from './local.js';
 import { Model } from './model.js';
-import { Panel } from './panel.js';
+import { N } from './names.js';
+import { Panel, PHONE } from './panel.js';
 import { Touch } from './touch.js';
 import { View, afterNextFrame } from './view.js';
 
@@ -24,7 +25,6 @@ class App {
     this.clockT = 0;
     this.snapshots = 0;
     this.nowPlayingDue = false;  // the now-playing line is to be written at the end of this task
-    this.effects = [];  // every effect since the page opened (tests compare them)
     this.inputs = [];
     this.es = null;
     this.local = null;  // the engine in the page, in the static site
@@ -67,7 +67,7 @@ class App {
   layout() {
     const area = document.getElementById('phone-area');
     const np = document.getElementById('now-playing');
-    const narrow = window.matchMedia('(max-width: 820px)').matches;
+    const narrow = window.matchMedia(PHONE).matches;
     const w = area.clientWidth - (narrow ? 0 : 24);
     const h = area.clientHeight - (narrow ? 0 : 24 + np.offsetHeight + 8);
     const s = Math.max(0.05, Math.min(w / 1080, h / 1920));
@@ -75,12 +75,7 @@ class App {
     this.phone.style.height = `${1920 * s}px`;
     this.stage.style.transform = `scale(${s})`;
     this.scale = s;
-    // Text stays at least 12 CSS px however small the stage is drawn.
-    const least = 12 / s;
-    if (Math.abs(least - this.view.minFont) > 0.01) {
-      this.view.minFont = least;
-      if (this.model) for (const p of this.view.nodes.keys()) { this.view.renderImage(p); this.view.renderText(p); }
-    }
+    this.view.setScale(s);
   }
 
   connect() {
@@ -183,13 +178,11 @@ class App {
     this.model = new Model(scene, state);
     this.audio.prepare(this.model.clips.values(), { speech: !!this.local });
     this.seq = state.seq;
-    this.view.build(this.model);
-    this.panel.scene(scene?.name);
     const now = this.now();
+    this.view.build(this.model, now);
+    this.panel.scene(scene?.name);
     for (const [path, st] of this.model.objects) {
-      if (st.anim) this.view.playMotion(path, now - st.anim.since);
       if (st.sound?.playing) this.startSound(path, now - st.sound.since);
-      if (st.particles?.playing) this.view.startParticles(path);
     }
     this.renderAd();
     this.quitScreen(this.model.quit);
@@ -213,8 +206,6 @@ class App {
 
   // An effect that begins a row of the timeline; what it changed comes in the delta.
   onEffect(e) {
-    this.effects.push(e);
-    if (this.effects.length > 20000) this.effects.splice(0, 10000);
     this.panel.effect(e);
     if (this.model && e.seq > this.rowSeq) this.rowSeq = e.seq;
   }
@@ -232,49 +223,32 @@ class App {
   // stage and the sounds follow what it names. The clock moves with the deltas and the
   // ticks, not with the effects and folds that come ahead of their frame's delta.
   onDelta(d) {
-    this.setClock(d.t);
-    if (!this.model || d.seq <= this.seq) return;  // already in the snapshot
-    if (d.from > this.seq + 1) {
+    this.setClock(d[N.t]);
+    if (!this.model || d[N.seq] <= this.seq) return;  // already in the snapshot
+    if (d[N.from] > this.seq + 1) {
       // A gap: start again from a fresh snapshot rather than show a wrong state.
-      this.panel.note(`missed effects ${this.seq + 1}..${d.from - 1}; joining again`);
+      this.panel.note(`missed effects ${this.seq + 1}..${d[N.from] - 1}; joining again`);
       this.connect();
       return;
     }
-    this.seq = d.seq;
-    const m = this.model, v = this.view;
+    this.seq = d[N.seq];
+    const m = this.model;
     m.apply(d);
-    for (const p of d.gone || []) { this.audio.stopUnder(p); v.remove(p); }
-    for (const path in d.objects) {
-      const o = d.objects[path];
-      if (o.created) {
-        v.ensure(path);
-        v.renderAll(path);
-      } else {
-        if ('shown' in o) v.renderShown(path);
-        if ('sprite' in o || 'color' in o || 'catches' in o) { v.ensure(path); v.renderImage(path); }
-        if ('text' in o) { v.ensure(path); v.renderText(path); }
-        if ('enabled' in o || 'interactable' in o) v.renderButton(path);
-        if ('slider' in o) v.renderSlider(path);
-        if ('order' in o) v.renderOrder(path);
-        if ('lightning' in o) v.renderLightning(path);
-        if ('scale' in o) { const n = v.nodes.get(path); if (n) v.applyTransform(n); }
-      }
-      if (o.anim) v.playMotion(path, 0);
-      const s = o.sound;
-      if (s?.playing === true) this.startSound(path, 0);
-      else if (s?.playing === false) this.audio.stop(path);
-      else if (s && ('volume' in s || 'pitch' in s)) {
-        const now = m.get(path).sound;
-        this.audio.setVolume(path, now.volume);
-        this.audio.setPitch(path, now.pitch);
-      }
-      if (o.particles && 'playing' in o.particles) {
-        if (o.particles.playing) v.startParticles(path); else v.stopParticles(path);
+    this.view.apply(d);
+    for (const p of d[N.gone] || []) this.audio.stopUnder(p);
+    const objects = d[N.objects];
+    for (const path in objects) {
+      const s = objects[path][N.sound];
+      if (s?.[N.playing] === true) this.startSound(path, 0);
+      else if (s?.[N.playing] === false) this.audio.stop(path);
+      else if (s && (N.volume in s || N.pitch in s)) {
+        const now = m.get(path)[N.sound];
+        this.audio.setVolume(path, now[N.volume]);
+        this.audio.setPitch(path, now[N.pitch]);
       }
     }
-    if ('bloom' in d) v.renderBloom();
-    if ('ad' in d) this.renderAd();
-    if (d.quit) this.quitScreen(true);
+    if (N.ad in d) { this.renderAd(); this.nowPlaying(); }
+    if (d[N.quit]) this.quitScreen(true);
   }
 
   onInput(i) {
@@ -348,8 +322,10 @@ class App {
     // Written only when it changed: each write lays the page out again.
     const np = document.querySelector('#now-playing .np-list');
     if (np.textContent !== text) np.textContent = text;
+    // One thing at a time: not over the advertisement, whose close turns the sound on too.
     const hint = document.getElementById('sound-hint');
-    if (hint.hidden !== !this.audio.suspended) hint.hidden = !this.audio.suspended;
+    const off = !this.audio.suspended || !!this.model?.ad;
+    if (hint.hidden !== off) hint.hidden = off;
   }
 
   tick() {

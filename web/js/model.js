@@ -1,6 +1,7 @@
-// The state the page shows, as the engine folded it (src/app/state_snapshot.cpp): the
+// The state the page shows, as the engine folded it (src/session/state_snapshot.cpp): the
 // state of a snapshot or a scene message, then each frame's delta put over it. The page
 // works nothing out of the effects; it keeps what the deltas say (docs/serve-api.md).
+import { N } from './names.js';
 
 export class Model {
   constructor(scene, state) {
@@ -22,15 +23,15 @@ export class Model {
   // what was at its path; otherwise the members replace the object's, those of a nested
   // one (sound, particles) one by one.
   apply(d) {
-    this.seq = d.seq;
-    for (const gone of d.gone || []) {
+    this.seq = d[N.seq];
+    for (const gone of d[N.gone] || []) {
       const under = gone + '/';
       for (const p of this.objects.keys()) if (p === gone || p.startsWith(under)) this.objects.delete(p);
     }
-    for (const [path, o] of Object.entries(d.objects || {})) {
+    for (const [path, o] of Object.entries(d[N.objects] || {})) {
       let st = this.objects.get(path);
-      if (o.created || !st) {
-        this.objects.set(path, o.created ? o : { ...o });
+      if (o[N.created] || !st) {
+        this.objects.set(path, o[N.created] ? o : { ...o });
         continue;
       }
       for (const k in o) {
@@ -38,9 +39,9 @@ export class Model {
         st[k] = v !== null && typeof v === 'object' && !Array.isArray(v) && st[k] ? Object.assign(st[k], v) : v;
       }
     }
-    if ('ad' in d) this.ad = d.ad;
-    if ('bloom' in d) this.bloom = d.bloom;
-    if ('frameRate' in d) this.frameRate = d.frameRate;
-    if (d.quit) this.quit = true;
+    if (N.ad in d) this.ad = d[N.ad];
+    if (N.bloom in d) this.bloom = d[N.bloom];
+    if (N.frameRate in d) this.frameRate = d[N.frameRate];
+    if (d[N.quit]) this.quit = true;
   }
 }

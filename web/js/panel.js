@@ -3,6 +3,10 @@
 
 const MAX_ROWS = 400;
 
+// A phone, held either way: the scene fills the screen and the panel is a drawer over it
+// (the style sheet's media queries say the same).
+export const PHONE = '(max-width: 820px), (max-height: 500px)';
+
 function details(payload) {
   return Object.entries(payload || {})
     .map(([k, v]) => `${k}=${typeof v === 'string' ? JSON.stringify(v) : JSON.stringify(v, (_, x) => (typeof x === 'number' ? +x.toPrecision(4) : x))}`)
@@ -32,7 +36,7 @@ export class Panel {
     this.conn = root.querySelector('#conn');
     const appEl = document.getElementById('app');
     const toggle = root.querySelector('#panel-toggle');
-    const narrow = window.matchMedia('(max-width: 820px)').matches;
+    const narrow = window.matchMedia(PHONE).matches;
     const saved = localStorage.getItem('toysim.panel');
     const collapsed = saved ? saved === 'collapsed' : narrow;
     appEl.classList.toggle('collapsed', collapsed);
@@ -165,21 +169,15 @@ export class Panel {
     this.effectRow(e, follow);
   }
 
+  // A row as the engine counted it (src/session/effect_rows.h): every effect message is a
+  // row of its own, repeats come as folds, and a history row says how many it counts.
   effectRow(e, follow) {
-    const text = details(e.payload);
-    const times = e.count || 1;  // a history row the server folded counts several
-    // The same effect again (a per-frame call): count it on the last row.
-    const last = this.timeline.lastElementChild;
-    if (last && last.dataset.key === `${e.target}\n${e.kind}\n${text}`) {
-      this.count(last, times, e.t);
-    } else {
-      const tr = row([e.t.toFixed(3), e.target || '-', e.kind, text], e.kind.startsWith('log.') ? `log-${e.kind.slice(4)}` : '');
-      tr.title = e.target;
-      tr.dataset.key = `${e.target}\n${e.kind}\n${text}`;
-      tr.dataset.times = '0';
-      this.count(tr, times, e.t);
-      this.append(this.timeline, tr, follow);
-    }
+    const tr = row([e.t.toFixed(3), e.target || '-', e.kind, details(e.payload)], e.kind.startsWith('log.') ? `log-${e.kind.slice(4)}` : '');
+    tr.title = e.target;
+    tr.dataset.effect = '';
+    tr.dataset.times = '0';
+    this.count(tr, e.count || 1, e.t);
+    this.append(this.timeline, tr, follow);
     if (follow && e.kind.startsWith('log.')) this.logRow(e, true);
   }
 
@@ -188,7 +186,7 @@ export class Panel {
 
   foldRow(n, t) {
     const last = this.timeline.lastElementChild;
-    if (last?.dataset.key !== undefined && n > 0) this.count(last, n, t);
+    if (last?.dataset.effect !== undefined && n > 0) this.count(last, n, t);
   }
 
   count(tr, n, t) {

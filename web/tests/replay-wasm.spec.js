@@ -7,6 +7,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { test, expect } from '@playwright/test';
 import { startServer, binaries, root, obj, waitGame, reaching } from './server.js';
+import { installTestHook } from './hook.js';
 
 const runner = path.join(root, 'build', 'web', 'toysim.mjs');
 // Numbers as both sides print them: the stream with 9 digits, the timeline with 7.
@@ -28,6 +29,7 @@ test('a served session replays alike natively and in WebAssembly', async ({ page
   };
   const elapsed = seconds => waitGame(page, last + seconds);
   try {
+    await installTestHook(page);
     await page.goto(server.url);
     await page.waitForFunction(() => window.toysim?.snapshots > 0);
     await waitGame(page, 2);  // the menu's advertisement is up by then: tap closes it

@@ -6,6 +6,7 @@ import { mkdtempSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { installTestHook } from './hook.js';
 
 export const here = path.dirname(fileURLToPath(import.meta.url));
 export const webDir = path.resolve(here, '..');
@@ -64,6 +65,7 @@ export const test = base.extend({
 
 // Opens the page and waits until it shows the scene.
 export async function open(page, server) {
+  await installTestHook(page);
   await page.goto(server.url);
   await page.waitForFunction(() => window.toysim && window.toysim.snapshots > 0 && window.toysim.model);
 }

@@ -3,27 +3,27 @@
 #include "platform/engine.h"
 
 void HyperPellixController::bind(ts::Binder<HyperPellixController>& b) {
-    b.field("IsHyperCastOff", &HyperPellixController::IsHyperCastOff);
-    b.field("ORVA", &HyperPellixController::ORVA);
-    b.field("HyperPellixHorn", &HyperPellixController::HyperPellixHorn);
-    b.field("Main", &HyperPellixController::Main);
-    b.field("HyperCastOffSound", &HyperPellixController::HyperCastOffSound);
-    b.field("MaximumPelgrinPower", &HyperPellixController::MaximumPelgrinPower);
-    b.field("ClockUp", &HyperPellixController::ClockUp);
-    b.field("ClockUpLoop", &HyperPellixController::ClockUpLoop);
-    b.field("ClockOver", &HyperPellixController::ClockOver);
-    b.field("HyperClockUp", &HyperPellixController::HyperClockUp);
-    b.field("TorvaneHyperClockUp", &HyperPellixController::TorvaneHyperClockUp);
-    b.field("HyperClockUpLoop", &HyperPellixController::HyperClockUpLoop);
-    b.field("HyperClockOver", &HyperPellixController::HyperClockOver);
-    b.field("HyperCastOffLightingHeader", &HyperPellixController::HyperCastOffLightingHeader);
-    b.field("TopParticleLight", &HyperPellixController::TopParticleLight);
-    b.field("UnderParticleLight", &HyperPellixController::UnderParticleLight);
-    b.field("HyperPellixEyesLight", &HyperPellixController::HyperPellixEyesLight);
-    b.field("HyperCastOffWave", &HyperPellixController::HyperCastOffWave);
-    b.field("PerfectPellixButton", &HyperPellixController::PerfectPellixButton);
-    b.operation("HyperSelecter", &HyperPellixController::HyperSelecter);
-    b.operation("HornActive", &HyperPellixController::HornActive);
+    TS_FIELD(b, IsHyperCastOff);
+    TS_FIELD(b, ORVA);
+    TS_FIELD(b, HyperPellixHorn);
+    TS_FIELD(b, Main);
+    TS_FIELD(b, HyperCastOffSound);
+    TS_FIELD(b, MaximumPelgrinPower);
+    TS_FIELD(b, ClockUp);
+    TS_FIELD(b, ClockUpLoop);
+    TS_FIELD(b, ClockOver);
+    TS_FIELD(b, HyperClockUp);
+    TS_FIELD(b, TorvaneHyperClockUp);
+    TS_FIELD(b, HyperClockUpLoop);
+    TS_FIELD(b, HyperClockOver);
+    TS_FIELD(b, HyperCastOffLightingHeader);
+    TS_FIELD(b, TopParticleLight);
+    TS_FIELD(b, UnderParticleLight);
+    TS_FIELD(b, HyperPellixEyesLight);
+    TS_FIELD(b, HyperCastOffWave);
+    TS_FIELD(b, PerfectPellixButton);
+    TS_OPERATION(b, HyperSelecter);
+    TS_OPERATION(b, HornActive);
 }
 TS_REGISTER_COMPONENT(HyperPellixController)
 

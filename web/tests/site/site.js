@@ -8,6 +8,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startSite as serveSite } from '../../../scripts/serve-site.mjs';
+import { installTestHook } from '../hook.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '..', '..', '..');
@@ -38,6 +39,7 @@ export function goal(what, value, limit) {
 // seed is pinned (1 unless the query gives one): what a test sees never rests on a draw.
 export async function openSite(page, site, query = '') {
   if (!/[?&]seed=/.test(query)) query += `${query ? '&' : '?'}seed=1`;
+  await installTestHook(page);
   await page.goto(site.url + query);
   await page.waitForFunction(() => window.toysim?.snapshots > 0 && window.toysim.local?.frames > 0, null, { timeout: 15_000 });
 }

@@ -1,0 +1,282 @@
+#include "session/session.h"
+
+#include <algorithm>
+
+#include "session/session_clock.h"
+#include "session/session_script.h"
+#include "platform/slider.h"
+
+namespace ts::session {
+
+void follow_target_frame_rate(Engine& engine, int fps) {
+    const int target = engine.app().target_frame_rate();
+    engine.set_step(1.0 / std::clamp(target > 0 ? target : fps, 1, 1000));
+}
+
+Gathering::Gathering(Engine& engine, SpeechUrl speech_url, std::function<void(const Effect&)> observer,
+                     std::function<void(const Effect&)> on_load)
+    : engine_(engine), speech_url_(std::move(speech_url)), observer_(std::move(observer)), on_load_(std::move(on_load)) {
+    sink_ = engine_.trace().subscribe([this](const Effect& e) {
+        if (observer_) observer_(e);
+        Published& p = items_.next();
+        p.effect = e;
+        p.input.clear();
+        if (e.kind != EffectKind::SceneLoad) {
+            p.scene = nullptr;
+            return;
+        }
+        p.scene = scene_now(engine_, speech_url_);
+        if (on_load_) on_load_(e);
+    });
+}
+
+Gathering::~Gathering() { engine_.trace().unsubscribe(sink_); }
+
+std::shared_ptr<SceneLoad> Gathering::scene_now(Engine& engine, const SpeechUrl& speech_url) {
+    auto load = std::make_shared<SceneLoad>();
+    load->description = describe_scene(engine, speech_url).to_json();
+    load->seed = StateSnapshot::seed(engine);
+    engine.for_each_loaded_object([&](Object& o) {
+        if (o.find_component<Slider>()) load->sliders.insert(o.path());
+    });
+    return load;
+}
+
+void Gathering::note_input(std::string what, const std::string& target) {
+    Published& p = items_.next();
+    p.effect.time = engine_.time();
+    p.effect.frame = engine_.frame();
+    p.effect.sequence = 0;
+    p.effect.target = target;
+    p.effect.payload.clear();
+    p.scene = nullptr;
+    p.input = std::move(what);
+}
+
+LiveState::LiveState(Engine& engine) : engine_(engine), gathering_(engine, {}) { fold_.reset(Gathering::scene_now(engine, {})); }
+
+void LiveState::fold() {
+    if (!gathering_.items().empty()) fold_.fold(gathering_.items(), [](const char*, const std::string&, std::uint64_t) {});
+}
+
+
+Session::Session(SessionOptions options) : options_(std::move(options)), fps_(std::clamp(options_.fps, 1, 1000)) {}
+
+Session::~Session() = default;
+
+std::string Session::open() {
+    BuildListResult build = load_build_list(options_.build_file);
+    if (!build.ok()) return build.issues.front().line();
+    build_ = std::move(build.list);
+    if (build_.scenes.empty()) return options_.build_file + ": the build list names no scene";
+    start_ = options_.start.empty() ? &build_.scenes.front() : build_.by_name(options_.start);
+    if (!start_) {
+        std::string names;
+        for (const auto& n : build_.names()) names += (names.empty() ? "" : ", ") + n;
+        return "no scene named " + options_.start + " in " + options_.build_file + " (it has " + names + ")";
+    }
+
+    ValueList scenes;
+    for (const auto& s : build_.scenes) scenes.push_back(ValueMap{{"index", s.index}, {"name", s.name}, {"file", s.file}});
+    build_json_ = Value(ValueMap{{"scenes", std::move(scenes)}, {"start", start_->name}}).to_json();
+
+    engine_.set_step(1.0 / fps_);
+    engine_.random().seed(options_.seed);
+    engine_.set_wall_clock(std::make_unique<SessionClock>(engine_, options_.epoch));
+    gathering_ = std::make_unique<Gathering>(engine_, options_.speech_url, options_.observer, [this](const Effect& e) {
+        // A touch loaded another scene: the lines after this are checked against it on replay.
+        if (started_) record(scene_line(e.time, read_payload<EffectKind::SceneLoad>(e).scene));
+        started_ = true;
+        loaded_at_ = e.time;
+        since_load_.clear();
+        since_load_complete_ = true;
+    });
+    if (!options_.settings_file.empty()) engine_.set_settings(std::make_unique<SettingsStore>(options_.settings_file));
+    use_build_list(engine_, build_);
+
+    SceneLoadResult loaded = build_scene_from_file(engine_, start_->path, start_->name);
+    if (!loaded.ok()) return loaded.error();
+    opened_ = std::move(loaded.scene);
+    return {};
+}
+
+void Session::start() {
+    if (opened_) engine_.replace_scene(std::move(opened_));
+}
+
+std::size_t Session::first_missing_target(const std::vector<TimedInput>& inputs) const {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const Input& in = inputs[i].input;
+        if (in.path.empty()) continue;
+        const Object* o = engine_.find_object(in.path);
+        if (!o || o->destroyed() || o->path() != in.path) return i;
+    }
+    return inputs.size();
+}
+
+void Session::replay(const std::vector<TimedInput>& inputs, std::size_t count) {
+    for (std::size_t i = 0; i < count && i < inputs.size(); ++i)
+        engine_.queue_input(loaded_at_ + inputs[i].after_load, [this, in = inputs[i].input] { deliver(in); });
+}
+
+void Session::step() {
+    follow_target_frame_rate(engine_, fps_);
+    // Inputs that arrived during the last frame go to the next one, in arrival order.
+    const double at = engine_.frames_run() == 0 ? 0.0 : engine_.scheduler().time_of(engine_.frame() + 1);
+    for (auto& in : inputs_) engine_.queue_input(at, [this, in = std::move(in)] { deliver(in); });
+    inputs_.clear();
+    engine_.step();
+}
+
+bool Session::deliver(const Input& in) {
+    if (!reach(in)) return false;
+    if (since_load_.size() < kKeptInputs) since_load_.push_back({engine_.time() - loaded_at_, in});
+    else since_load_complete_ = false;
+    return true;
+}
+
+bool Session::reach(const Input& in) {
+    const double now = engine_.time();
+    switch (in.kind) {
+        case InputKind::AdClose:
+            if (!engine_.ads().shown()) return false;
+            record(ad_close_line(now));
+            gathering_->note_input("ad close", "");
+            engine_.ads().close_shown();
+            return true;
+        case InputKind::Online:
+        case InputKind::Offline: {
+            const bool on = in.kind == InputKind::Online;
+            record(script_time(now) + (on ? " network on" : " network off"));
+            gathering_->note_input(on ? "network on" : "network off", "");
+            engine_.set_reachability(on ? Reachability::ViaLocalArea : Reachability::NotReachable);
+            return true;
+        }
+        default: break;
+    }
+    // The object may have gone between the touch and this frame: then nothing happens.
+    Object* o = engine_.find_object(in.path);
+    if (!o || o->destroyed() || o->path() != in.path) return false;
+    // A hidden control takes no touch of any kind; a replay would find it hidden too.
+    if (in.kind != InputKind::Up && !o->active_in_hierarchy()) return false;
+    switch (in.kind) {
+        case InputKind::Down:
+            record(touch_line(now, "down", in.path));
+            gathering_->note_input("down", in.path);
+            engine_.pointer_down(*o);
+            return true;
+        case InputKind::Up:
+            record(touch_line(now, "up", in.path));
+            gathering_->note_input("up", in.path);
+            engine_.pointer_up(*o);
+            return true;
+        case InputKind::Click:
+            record(touch_line(now, "click", in.path));
+            gathering_->note_input("click", in.path);
+            engine_.click(*o);
+            return true;
+        case InputKind::Drag: {
+            Slider* s = engine_.drag_target(*o);
+            if (!s) return false;
+            const float v = s->minValue + static_cast<float>(in.value) * (s->maxValue - s->minValue);
+            const Value arg = static_cast<double>(v);
+            record(call_line(now, "Slider", in.path, "SetValue", arg));
+            gathering_->note_input("drag " + script_time(v), in.path);
+            engine_.invoke(*s, "SetValue", arg);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+std::string Session::recording_header(std::string_view what, const std::string& start_file, const std::string& build_file,
+                                      const std::string& script) const {
+    return "# " + std::string(what) + ": every input that reached the engine, at the game time of its frame.\n# Replay: toysim play " +
+           Value(start_file).to_json() + " --build " + Value(build_file).to_json() + " --fps " + std::to_string(fps_) +
+           " --follow-frame-rate --seed " + std::to_string(options_.seed) + " --script " + Value(script).to_json();
+}
+
+std::string Session::recording_footer() const {
+    const std::string t = script_time(engine_.time());
+    return "# ended at " + t + " s (frame " + std::to_string(engine_.frame()) + "); replay with --until " + t + " for the same length\n";
+}
+
+// The fold.
+
+void Fold::publish(Gathered& gathered, double time, std::int64_t frame, const Emit& emit) {
+    fold(gathered, emit);
+    const FrameDelta d = state_.take_delta(time, frame);
+    if (!d.empty()) emit("delta", d.to_json(), 0);
+}
+
+void Fold::reset(std::shared_ptr<const SceneLoad> scene) {
+    scene_ = std::move(scene);
+    state_ = scene_->seed;
+}
+
+void Fold::fold(Gathered& gathered, const Emit& emit) {
+    auto send = [&emit](EffectRows::Messages messages, std::uint64_t seq = 0) {
+        for (auto& m : messages) emit(m.event, m.data, std::string_view(m.event) == "effect" ? seq : 0);
+    };
+    // What the effects changed of the state, as one message: at the end of the frame, and
+    // before a scene message for the scene that goes, at the load's time.
+    auto send_delta = [&](const Effect& load) {
+        const FrameDelta d = state_.take_delta(load.time, load.frame);
+        if (!d.empty()) emit("delta", d.to_json(), 0);
+    };
+    for (auto& p : gathered) {
+        if (!p.input.empty()) {
+            send(history_.flush());
+            picture_.input(p.effect.time, p.input, p.effect.target);
+            emit("input",
+                 Value(ValueMap{{"t", p.effect.time}, {"frame", p.effect.frame}, {"input", p.input}, {"target", p.effect.target}}).to_json(),
+                 0);
+            continue;
+        }
+        picture_.effect(p.effect);
+        bool changed = true;
+        if (p.scene) {
+            send(history_.flush());
+            send_delta(p.effect);  // what the frame did to the scene that goes
+            scene_ = p.scene;
+            state_ = p.scene->seed;
+            state_.apply(p.effect);
+            emit("scene",
+                 "{\"seq\":" + std::to_string(p.effect.sequence) + ",\"scene\":" + scene_->description +
+                     ",\"state\":" + state_.to_value(p.effect.time).to_json() + "}",
+                 0);
+        } else {
+            changed = state_.apply(p.effect);
+        }
+        if (is_log(p.effect.kind)) {
+            log_.push_back(effect_json(p.effect));
+            if (log_.size() > kLogHistory) log_.pop_front();
+        }
+        send(history_.add(p.effect, changed), p.effect.sequence);
+    }
+    gathered.clear();
+}
+
+std::string Fold::check(const Input& in) const {
+    switch (in.kind) {
+        case InputKind::AdClose: return state_.ad() ? "" : "no advertisement is on screen";
+        case InputKind::Online:
+        case InputKind::Offline: return {};
+        default: break;
+    }
+    if (in.path.empty()) return "a touch names the path of an object";
+    if (!state_.find(in.path)) return "no object at " + in.path + " in scene " + state_.scene();
+    if (in.kind == InputKind::Drag) {
+        if (!scene_ || !scene_->sliders.count(in.path)) return "object " + in.path + " has no Slider";
+        if (!(in.value >= 0 && in.value <= 1)) return "a drag's value is from 0 to 1";
+    }
+    return {};
+}
+
+std::string Fold::snapshot(double time, std::int64_t frame, const std::string& build_json) const {
+    return "{\"seq\":" + std::to_string(state_.sequence()) + ",\"time\":" + Value(time).to_json() + ",\"frame\":" + std::to_string(frame) +
+           ",\"build\":" + build_json + ",\"scene\":" + scene_json() + ",\"state\":" + state_.to_value(time).to_json() +
+           ",\"history\":" + history_.json() + ",\"log\":" + json_array(log_) + "}";
+}
+
+}  // namespace ts::session
