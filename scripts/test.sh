@@ -10,10 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh web fuzz wasm
 # Every temporary file of the run (settings files, speech caches, fuzz scratch, the
-# browsers' profiles) goes in one folder of its own, removed when the run ends.
+# browsers' profiles) goes in one folder of its own, removed when the run ends, and so do
+# the per-user files the browser writes (crash-report settings, dconf, the sound cookie).
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/toysim-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-export TMPDIR=$scratch
+export TMPDIR=$scratch XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
 jobs=$(nproc)
 
 cmake --preset default >/dev/null

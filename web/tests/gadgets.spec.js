@@ -7,7 +7,7 @@
 // nothing still sounds 15 s after the last touch.
 import path from 'node:path';
 import { test, expect } from '@playwright/test';
-import { startServer, binaries, root, gameTime, waitGame, reaching, roadClock } from './server.js';
+import { startServer, binaries, root, gameTime, waitGame, reaching, roadClock, closeAd } from './server.js';
 
 const sceneDir = path.join(root, 'scenes');
 
@@ -59,19 +59,13 @@ async function road(page, testInfo, scene, steps) {
         window.peaks.limiter = Math.max(window.peaks.limiter, a.peak({ limiter: true }));
       }, 150);
     });
-    // The scene's advertisement shows early; it is closed before the road starts. A close
-    // is seen through: the box stays up until the engine's answer comes back.
+    // The scene's advertisement shows early; it is closed before the road starts.
     await waitGame(page, 2.6);
-    const dismiss = async () => {
-      if (!(await page.locator('#ad').isVisible())) return;
-      await reaching(page, '', () => page.locator('#ad .ad-close').click());
-      await expect(page.locator('#ad')).toBeHidden();
-    };
-    await dismiss();
+    await closeAd(page);
     const clock = roadClock(page, await gameTime(page));
     for (const step of steps) {
       await clock.at(step.at);
-      await dismiss();
+      await closeAd(page);
       let last = await gameTime(page);
       if (step.tap) {
         // The control the tap aims at is shown by then, as the engine told the page.

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { test, expect } from '@playwright/test';
-import { startServer, binaries, root, obj, waitGame, reaching } from './server.js';
+import { startServer, binaries, root, obj, waitGame, reaching, closeAd } from './server.js';
 import { installTestHook } from './hook.js';
 
 const runner = path.join(root, 'build', 'web', 'toysim.mjs');
@@ -21,10 +21,7 @@ test('a served session replays alike natively and in WebAssembly', async ({ page
   // Each pause is game time from the last touch's frame, as the engine told the page.
   let last = 0;
   const tap = async p => {
-    if (await page.locator('#ad').isVisible()) {
-      await reaching(page, '', () => page.locator('#ad .ad-close').click());
-      await expect(page.locator('#ad')).toBeHidden();
-    }
+    await closeAd(page);
     last = await reaching(page, p, () => obj(page, p).click());
   };
   const elapsed = seconds => waitGame(page, last + seconds);

@@ -72,11 +72,7 @@ export async function open(page, server) {
 
 export const obj = (page, p) => page.locator(`.obj[data-path="${p}"]`);
 export { expect };
-
-// Game time as the engine told the page: the time of the latest frame the page applied.
-export const gameTime = page => page.evaluate(() => window.toysim.now());
-export const waitGame = (page, t, timeout = 60_000) =>
-  page.waitForFunction(t => window.toysim.now() >= t, t, { timeout });
+export { gameTime, waitGame, roadClock } from './road.js';
 
 // Runs `touch` (a click, a tap, a call of the page's) and waits until an input on `target`
 // ('' for the advertisement's close) reaches the engine: the game time of its frame.
@@ -88,14 +84,11 @@ export async function reaching(page, target, touch) {
   return (await input.jsonValue()).t;
 }
 
-// A road of steps on game time: each at its time after the road's start, and never sooner
-// after the touch before it than the road says. A step that takes long (a screenshot on a
-// busy machine) moves the rest of the road later; it never brings two touches closer.
-export function roadClock(page, start) {
-  let offset = start;
-  return {
-    at: t => waitGame(page, offset + t),
-    // The touch of the step at `t` reached the engine at game time `reached`.
-    touched(t, reached) { offset = Math.max(offset, reached - t); },
-  };
+// The advertisement, when it is up, closed by a click on its button, as a person would;
+// the close is seen through: the box stays up until the engine's answer comes back.
+export async function closeAd(page) {
+  if (!(await page.locator('#ad').isVisible())) return;
+  await reaching(page, '', () => page.locator('#ad .ad-close').click());
+  await expect(page.locator('#ad')).toBeHidden();
 }
+

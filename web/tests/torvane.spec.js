@@ -3,22 +3,17 @@
 // the armour cast off, the finisher fired and a monster blown up — all by touch.
 import path from 'node:path';
 import { test, expect } from '@playwright/test';
-import { startServer, binaries, root, obj, waitGame, reaching } from './server.js';
+import { startServer, binaries, root, obj, waitGame, reaching, closeAd } from './server.js';
 
 test('menu to finisher on the Torvane gadget, by touch', async ({ page }, testInfo) => {
   test.setTimeout(120_000);
   const server = await startServer({ binary: binaries.toysim, start: 'Menu', scenesDir: path.join(root, 'scenes'),
                                      record: testInfo.outputPath('session.play') });
-  // The interstitial advertisement may cover the page at any moment early in a scene.
-  const dismissAd = async () => {
-    if (!(await page.locator('#ad').isVisible())) return;
-    await reaching(page, '', () => page.locator('#ad .ad-close').click());
-    await expect(page.locator('#ad')).toBeHidden();
-  };
   // Each pause is game time from the last touch's frame, as the engine told the page.
   let last = 0;
   const tap = async (p) => {
-    await dismissAd();
+    // The interstitial advertisement may cover the page at any moment early in a scene.
+    await closeAd(page);
     last = await reaching(page, p, () => obj(page, p).click());
   };
   const elapsed = async (seconds) => waitGame(page, last + seconds);
@@ -31,7 +26,7 @@ test('menu to finisher on the Torvane gadget, by touch', async ({ page }, testIn
     await tap('Canvas/TorvaneButton');
     await expect(page.locator('#scene-name')).toHaveText('Torvane');
     await elapsed(2.5);  // the scene's advertisement shows and is closed
-    await dismissAd();
+    await closeAd(page);
     await page.screenshot({ path: testInfo.outputPath('torvane-panel.png') });
 
     await tap('Canvas/CharacterPanel/CharacterTorvane');

@@ -9,6 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startSite as serveSite } from '../../../scripts/serve-site.mjs';
 import { installTestHook } from '../hook.js';
+import { roadClock } from '../road.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '..', '..', '..');
@@ -95,9 +96,7 @@ export async function watchMotions(page) {
 export const motionsAmiss = page => page.evaluate(() => window.__motionsAmiss);
 
 export const obj = (page, p) => page.locator(`.obj[data-path="${p}"]`);
-export const gameTime = page => page.evaluate(() => window.toysim.now());
-export const waitGame = (page, t, timeout = 60_000) =>
-  page.waitForFunction(t => window.toysim.now() >= t, t, { timeout, polling: 'raf' });
+export { gameTime, waitGame, roadClock } from '../road.js';
 
 // A point of the element where a touch reaches it (not a control drawn over it).
 async function touchPoint(page, selector, catcher = true) {
@@ -148,6 +147,9 @@ export async function tapPath(page, p) {
   const point = await objectPoint(page, p);
   await page.touchscreen.tap(point.x, point.y);
 }
+
+// A tap on an object that reaches the engine (see touchUntilDelivered): its game time.
+export const tapReaching = async (page, p) => (await touchUntilDelivered(page, p, 'click')).t;
 
 // A tap (or a finger put down) that reaches the engine: an advertisement that came up just
 // as the finger did took it, so the person closes the advertisement and touches again. A
@@ -213,10 +215,10 @@ export function scriptLines(file) {
 export async function playByTouch(page, file, t0, { then = 0 } = {}) {
   const touched = [];
   const held = new Map();  // path -> where its finger is down
-  let start = t0;
+  const clock = roadClock(page, t0);
   const lines = scriptLines(file);
   for (const l of lines) {
-    await waitGame(page, start + l.at);
+    await clock.at(l.at);
     switch (l.verb) {
       case 'click': case 'down': case 'up': {
         const p = await pathOf(page, l.rest[0]);
@@ -233,7 +235,7 @@ export async function playByTouch(page, file, t0, { then = 0 } = {}) {
           if (l.verb === 'down') held.set(p, touch.point);
           reached = touch.t;
         }
-        start = Math.max(start, reached - l.at);
+        clock.touched(l.at, reached);
         touched.push(p);
         break;
       }
@@ -268,7 +270,7 @@ export async function playByTouch(page, file, t0, { then = 0 } = {}) {
       default: throw new Error(`line ${l.line}: ${l.verb} is not something a touch does`);
     }
   }
-  await waitGame(page, start + Math.max(0, ...lines.map(l => l.at)) + then);
+  await clock.at(Math.max(0, ...lines.map(l => l.at)) + then);
   return touched;
 }
 
