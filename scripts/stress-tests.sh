@@ -5,7 +5,7 @@
 # installed, else a shell loop. The tests run as the test command runs them (the @timing
 # ones first, one at a time, then the rest), without retries.
 #
-#   scripts/stress-tests.sh [--runs N] [--cores LIST] [--no-load] [-- PLAYWRIGHT ARGS...]
+#   scripts/stress-tests.sh [--runs N] [--cores LIST] [--no-load] [--out DIR] [-- PLAYWRIGHT ARGS...]
 #   scripts/stress-tests.sh [--runs N] [--cores LIST] [--no-load] --command 'COMMAND'
 #
 # --cores LIST runs the tests (servers and browsers too) on those cores only, as on a small
@@ -14,7 +14,8 @@
 # (e.g. -- gadgets.spec.js). --command runs COMMAND (through bash, e.g. ./scripts/test.sh)
 # RUNS times under the same load instead, and prints each run's exit status and wall time.
 # Builds nothing: run ./scripts/test.sh (or the default build
-# and scripts/build-web.sh) first. Each run's report and log are kept in run/stress/.
+# and scripts/build-web.sh) first. Each run's report and log are kept in run/stress/ (or
+# --out DIR, so that two of these can run side by side).
 # Exits 1 when any test failed in any run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,12 +25,14 @@ runs=5
 cores=""
 load=1
 command=""
+out=$root/run/stress
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --cores) cores=$2; shift 2 ;;
     --no-load) load=0; shift ;;
     --command) command=$2; shift 2 ;;
+    --out) out=$(realpath -m "$2"); shift 2 ;;
     --) shift; break ;;
     *) echo "stress-tests.sh: unknown option $1 (see the head of the script)" >&2; exit 2 ;;
   esac
@@ -87,8 +90,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/toysim-stress.XXXXXX")
 export TMPDIR=$scratch
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 # Each run's report, log, screenshots and recordings, kept in the clone until the next time.
-out=$root/run/stress
-rm -rf "$out"
+rm -rf "$out"/run[0-9]*
 mkdir -p "$out"
 reports=()
 cd web
