@@ -74,7 +74,11 @@ struct Session {
             r.replace(r.find('@'), 1, host);
             (void)serve->answer(r);
         }
-        std::atexit([] { instance().serve->stop(); });
+        std::atexit([] {
+            instance().serve->stop();
+            std::error_code ignored;
+            fs::remove_all(instance().dir, ignored);
+        });
     }
 
     static Session& instance() {

@@ -3,16 +3,36 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 #include "platform/settings_store.h"
 
+namespace {
+
+// A folder of the process's own for the file and its lock, removed at exit: in $TMPDIR when
+// it is set (the test command's scratch folder), else on a memory file system when there is
+// one, as each write syncs the file.
+std::string scratch_file() {
+    namespace fs = std::filesystem;
+    const char* tmp = std::getenv("TMPDIR");
+    static const fs::path dir = fs::path(tmp && *tmp ? tmp : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") /
+                                ("toysim-fuzz-settings-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    });
+    return (dir / "settings.json").string();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // On a memory file system when there is one: each write syncs the file.
-    static const std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/toysim-fuzz-settings-" +
-                                    std::to_string(::getpid()) + ".json";
+    static const std::string path = scratch_file();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -69,7 +69,8 @@ node -e '
   fs.writeFileSync(dir + "/scenes/pictures.json", JSON.stringify(pictures));
 ' "$tmp"
 
-./build/default/toysim_web_speech scenes/build.json "$tmp/speech" >/dev/null
+# Rendered once into a cache of the build folder (not the user's own cache).
+./build/default/toysim_web_speech scenes/build.json "$tmp/speech" build/speech-cache >/dev/null
 
 rsvg-convert -w 192 -h 192 web/icons/icon.svg -o "$tmp/icons/icon-192.png"
 rsvg-convert -w 512 -h 512 web/icons/icon.svg -o "$tmp/icons/icon-512.png"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs each fuzz target of the fuzz build for SECONDS (default 5) over a scratch copy of
 # its seed corpus, one after another, and stops at the first crash; libFuzzer writes the
-# input that caused it to run/fuzz/TARGET/. FUZZ_FORKS=N runs N processes per target.
+# input that caused it to run/fuzz/TARGET/. FUZZ_FORKS=N runs N processes per target;
+# FUZZ_SEED=N starts libFuzzer's random source at N (else a seed of its own each run).
 # Builds the fuzz preset first (clang-15: ./scripts/setup.sh fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-5}
 forks=${FUZZ_FORKS:-0}
+seed=${FUZZ_SEED:-}
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${JOBS:-$(nproc)}"
@@ -20,6 +22,7 @@ for target in scene_loader json_value play_script settings_file serve_request se
   args=(-max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$work/")
   [ -f "fuzz/$target.dict" ] && args+=(-dict="fuzz/$target.dict")
   [ "$forks" -gt 0 ] && args+=(-fork="$forks")
+  [ -n "$seed" ] && args+=(-seed="$seed")
   status=0
   "build/fuzz/fuzz/$target" "${args[@]}" "$work/corpus" "$seeds" >"$work/log.txt" 2>&1 || status=$?
   runs=$(grep -Eo '^stat::number_of_executed_units: [0-9]+|^#[0-9]+: ' "$work/log.txt" | tail -1 | grep -Eo '[0-9]+' || true)

@@ -9,6 +9,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh web fuzz wasm
+# Every temporary file of the run (settings files, speech caches, fuzz scratch, the
+# browsers' profiles) goes in one folder of its own, removed when the run ends, and so do
+# the per-user files the browser writes (crash-report settings, dconf, the sound cookie).
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/toysim-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
 jobs=${JOBS:-$(nproc)}
 
 # The sanitizer, thread and fuzz builds serve only their own step: when the disk is short
@@ -40,7 +46,8 @@ cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"
 done_with build/tsan
 
-./scripts/fuzz.sh 5
+# A pinned seed: the same inputs each run (as many as the 5 s allow).
+FUZZ_SEED=1 ./scripts/fuzz.sh 5
 done_with build/fuzz
 
 # The static site, and the WebAssembly runner's output byte for byte against toysim play:

@@ -28,12 +28,12 @@ export default defineConfig({
   timeout: 60_000,
   expect: { timeout: 8_000 },
   fullyParallel: true,
-  // The timed road tests share a two-core machine with their servers and the browser:
-  // one that fails twice is a fault, one that fails once under load is retried.
-  retries: 1,
-  // Some tests time a page joining in the middle of a 4 s sequence: on a machine with few
-  // cores, more workers than cores starve them.
-  workers: Math.max(1, Math.min(3, (os.availableParallelism ? os.availableParallelism() : os.cpus().length) - 1)),
+  // No retries: the roads wait on the engine's game time and on what they need to see, so
+  // a test that fails once, on a busy machine too, is a fault to find.
+  retries: 0,
+  // One worker a core, three at most: the tests wait on game time, so a starved worker is
+  // only slower, and most of a test's time is a scene playing in real time.
+  workers: Math.max(1, Math.min(3, os.availableParallelism ? os.availableParallelism() : os.cpus().length)),
   reporter: [['list']],
   use: {
     headless: true,

@@ -38,7 +38,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kStreamTick = std::chrono::seconds(2);  // idle streams get a tick this often
+// Idle streams get a tick this often: the page's clock is the engine's frame time as last
+// told, so between frames that change nothing the tick keeps it close to the engine's.
+constexpr auto kStreamTick = std::chrono::milliseconds(100);
 constexpr FileLimit kStaticFileLimit{"a file of the page", std::size_t{16} << 20};
 constexpr std::size_t kMaxPath = 1024;
 
@@ -1117,6 +1119,7 @@ void ServeSession::Impl::events(const httplib::Request& req, httplib::Response& 
         "text/event-stream",
         [c, h, held](std::size_t, httplib::DataSink& sink) {
             std::deque<std::string> out;
+            std::string text;
             if (!sink.is_writable()) return false;  // the page went: free the thread now, not after a tick
             {
                 std::unique_lock lock(c->m);
@@ -1135,9 +1138,10 @@ void ServeSession::Impl::events(const httplib::Request& req, httplib::Response& 
                 }
                 out.swap(c->queue);
                 c->bytes = 0;
+                // Read with the queue found empty: the clock tells only of frames whose
+                // messages are queued, so this tick comes after all of them.
+                if (out.empty()) text = h->tick_message();
             }
-            std::string text;
-            if (out.empty()) text = h->tick_message();
             for (const auto& m : out) text += m;
             return sink.write(text.data(), text.size());
         },

@@ -38,12 +38,14 @@ void Hub::wake_clients_locked() {
 }
 
 void Hub::publish(session::Gathered& batch, double time, std::int64_t frame) {
-    set_clock(time, frame);
     std::lock_guard lock(m_);
     // An effect message's SSE id is its effect's number; the others have none.
     fold_.publish(batch, time, frame, [this](const char* event, const std::string& data, std::uint64_t seq) {
         push_locked((seq ? "id: " + std::to_string(seq) + "\n" : std::string()) + "event: " + event + "\ndata: " + data + "\n\n");
     });
+    // The clock moves once the frame's messages are queued: a tick that reads it then
+    // never tells of a frame whose messages are still to come.
+    set_clock(time, frame);
     wake_clients_locked();
 }
 
@@ -380,8 +382,9 @@ bool ServedEngine::run_frame() {
     Engine& engine = session_->engine();
     const bool quit = engine.app().quit_requested();
     if (quit) quit_ = true;
-    hub_->set_clock(engine.time(), engine.frame());
+    // The frame's messages first: a page's clock never tells of a frame still to come.
     flush();
+    hub_->set_clock(engine.time(), engine.frame());
     return !quit;
 }
 

@@ -56,11 +56,14 @@ class PageSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!ComponentRegistry::find("NewsManager")) GTEST_SKIP() << "the game components are not built in";
-        settings_ = (fs::temp_directory_path() / ("toysim-page-" + std::to_string(::getpid()) + ".json")).string();
-        fs::remove(settings_);
+        // A folder of the test's own: the settings file, its lock and the replay's files go with it.
+        dir_ = fs::temp_directory_path() / ("toysim-page-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        settings_ = (dir_ / "settings.json").string();
     }
     void TearDown() override {
-        if (!settings_.empty()) fs::remove(settings_);
+        if (!dir_.empty()) fs::remove_all(dir_);
     }
 
     std::unique_ptr<web::PageSession> open(std::uint64_t seed = 3) {
@@ -81,6 +84,7 @@ protected:
         return all;
     }
 
+    fs::path dir_;
     std::string settings_;
 };
 
@@ -228,7 +232,7 @@ TEST_F(PageSessionTest, ItsTraceIsWhatPlayMakesOfTheSameInputs) {
     EXPECT_NE(script.find("network off"), std::string::npos) << script;
     const double end = s->time();
 
-    fs::path file = fs::temp_directory_path() / ("toysim-page-replay-" + std::to_string(::getpid()) + ".play");
+    fs::path file = fs::path(settings_).parent_path() / "replay.play";
     std::ofstream(file) << script;
     app::PlayOptions p;
     p.scene = (fs::path(scenes_dir()) / "menu.json").string();

@@ -26,7 +26,6 @@ class App {
     this.seq = 0;     // the last effect the model holds
     this.rowSeq = 0;  // the last effect the timeline holds
     this.clockT = 0;
-    this.clockAt = performance.now();
     this.snapshots = 0;
     this.nowPlayingDue = false;  // the now-playing line is to be written at the end of this task
     this.inputs = [];
@@ -63,10 +62,13 @@ class App {
     this.connect();
   }
 
-  // Game time now, estimated from the last time the server told; held, it stays there.
-  now() { return this.clockT + (this.clockHeld ? 0 : (performance.now() - this.clockAt) / 1000); }
-  setClock(t) { this.clockT = t; this.clockAt = performance.now(); }
-  holdClock(on) { this.clockT = this.now(); this.clockAt = performance.now(); this.clockHeld = on; }
+  // Game time: that of the latest frame the engine told of, never an estimate past it.
+  // The engine's time runs behind the wall clock whenever it is held up (a busy machine,
+  // a stopped process, a slow stream), so an estimate would run ahead of what is shown.
+  now() { return this.clockT; }
+  setClock(t) { this.clockT = t; }
+  // Held (a rewound moment shown), a scene drawn anew starts no sound.
+  holdClock(on) { this.clockHeld = on; }
 
   layout() {
     const area = document.getElementById('phone-area');
@@ -216,7 +218,6 @@ class App {
 
   // An effect that begins a row of the timeline; what it changed comes in the delta.
   onEffect(e) {
-    this.setClock(e.t);
     this.panel.effect(e);
     if (this.model && e.seq > this.rowSeq) this.rowSeq = e.seq;
   }
@@ -224,7 +225,6 @@ class App {
   // Effects from..seq, each the same as the last row and changing nothing shown (or
   // repeating it in its frame), were counted on that row (docs/serve-api.md).
   onFold(f) {
-    this.setClock(f.t);
     if (!this.model) { this.panel.fold(f.seq - f.from + 1, f.t); return; }
     if (f.seq <= this.rowSeq) return;  // already in the snapshot
     this.panel.fold(f.seq - Math.max(f.from, this.rowSeq + 1) + 1, f.t);
@@ -232,7 +232,8 @@ class App {
   }
 
   // What the effects from..seq changed (docs/serve-api.md): the model takes it, and the
-  // stage and the sounds follow what it names.
+  // stage and the sounds follow what it names. The clock moves with the deltas and the
+  // ticks, not with the effects and folds that come ahead of their frame's delta.
   onDelta(d) {
     this.setClock(d[N.t]);
     if (!this.model || d[N.seq] <= this.seq) return;  // already in the snapshot

@@ -47,9 +47,8 @@ test('a bad touch gets a 400 with a JSON error and nothing reaches the engine', 
   // The page's own touches still work, and the session's record has only them.
   await obj(page, 'Canvas/ShowButton').click();
   await expect(obj(page, 'Canvas/PunchButton')).toBeVisible();
-  await page.waitForTimeout(100);
-  const lines = readFileSync(testInfo.outputPath('session.play'), 'utf8').split('\n').filter(l => l && !l.startsWith('#'));
-  expect(lines.map(l => l.split(' ').slice(1).join(' '))).toEqual(['down "Canvas/ShowButton"', 'up "Canvas/ShowButton"']);
+  const lines = () => readFileSync(testInfo.outputPath('session.play'), 'utf8').split('\n').filter(l => l && !l.startsWith('#'));
+  await expect.poll(() => lines().map(l => l.split(' ').slice(1).join(' '))).toEqual(['down "Canvas/ShowButton"', 'up "Canvas/ShowButton"']);
 });
 
 test('no request path leads out of the page folder', async ({ server }) => {

@@ -1,7 +1,7 @@
 // The page on toysim itself, against a scene of engine elements only: synthesized and
 // spoken clips with their volume and pitch, stopping, every stand-in motion, particles,
 // a disabled button, a slider, and touch input at a phone's size.
-import { test as base, startServer, binaries, open, obj, expect } from './server.js';
+import { test as base, startServer, binaries, open, obj, expect, waitGame, reaching } from './server.js';
 
 const test = base.extend({
   server: async ({}, use, testInfo) => {
@@ -35,14 +35,14 @@ test('tone, chirp, noise and a spoken line are heard with their volume and pitch
   await expect.poll(() => page.locator('.obj[data-path="Canvas/Sparks"] .particle').count()).toBeGreaterThan(0);
   await expect(page.locator('.obj[data-path="Canvas/Sparks"] .particle').first()).toHaveCSS('background-color', 'rgb(255, 217, 102)');
 
-  await obj(page, 'Canvas/NoiseButton').click();
+  const noise = await reaching(page, 'Canvas/NoiseButton', () => obj(page, 'Canvas/NoiseButton').click());
   await expect.poll(() => voices(page)).toContain('Hiss');
   expect((await started(page)).find(s => s.clip === 'Hiss')).toMatchObject({ sound: 'noise', loop: true });
   await expect(obj(page, 'Canvas/Gem')).toHaveAttribute('data-motion', 'blink');
   await expect(flash).toBeVisible();
   await expect(flash).toHaveCSS('background-color', 'rgb(255, 230, 77)');
   await expect(page.locator('#now-playing')).toContainText('Hiss');
-  await page.waitForTimeout(2300);  // longer than the clip: a loop goes on
+  await waitGame(page, noise + 2.3);  // longer than the clip: a loop goes on
   expect(await voices(page)).toContain('Hiss');
 
   await obj(page, 'Canvas/SpeakButton').click();
@@ -66,8 +66,8 @@ test('a disabled button shows it and starts nothing; a slider follows a drag', a
   await open(page, server);
   const disabled = obj(page, 'Canvas/Disabled');
   await expect(disabled).toHaveClass(/button-off/);
-  await disabled.click({ force: true });
-  await page.waitForTimeout(300);
+  const pressed = await reaching(page, 'Canvas/Disabled', () => disabled.click({ force: true }));
+  await waitGame(page, pressed + 0.3);
   await expect(obj(page, 'Canvas/Gem')).not.toHaveAttribute('data-motion', 'rotate');
 
   const slider = obj(page, 'Canvas/Volume');

@@ -8,7 +8,7 @@
 // nothing still sounds 15 s after the last touch.
 import path from 'node:path';
 import { test, expect } from '@playwright/test';
-import { startServer, binaries, root } from './server.js';
+import { startServer, binaries, root, gameTime, waitGame, reaching, roadClock, closeAd } from './server.js';
 
 const sceneDir = path.join(root, 'scenes');
 
@@ -61,35 +61,22 @@ async function road(page, testInfo, scene, steps) {
       }, 150);
     });
     // The scene's advertisement shows early; it is closed before the road starts.
-    await page.waitForFunction(() => window.toysim.now() > 2.6);
-    // Once closed, it is waited out: a second click on a box that the next frame takes
-    // away would only wait for a button that is gone.
-    const dismiss = async () => {
-      if (!await page.locator('#ad').isVisible()) return;
-      await page.locator('#ad .ad-close').click({ timeout: 3000 }).catch(() => {});
-      await page.waitForFunction(() => !window.toysim.model.ad && document.getElementById('ad').hidden);
-    };
-    await dismiss();
-    const start = await page.evaluate(() => window.toysim.now());
-    // A tap reached late (a slow screenshot on a loaded machine) moves the rest of the road
-    // with it, so that the game time between two taps is never less than written.
-    let lag = 0;
-    const at = t => page.waitForFunction(t0 => window.toysim.now() >= t0, start + lag + t, { timeout: 60_000 });
+    await waitGame(page, 2.6);
+    await closeAd(page);
+    const clock = roadClock(page, await gameTime(page));
     for (const step of steps) {
-      await at(step.at);
-      await dismiss();
+      await clock.at(step.at);
+      await closeAd(page);
+      let last = await gameTime(page);
       if (step.tap) {
-        const before = await page.evaluate(() => window.toysim.inputs.length);
-        // The page's clock can reach the step a little before the stream has shown the
-        // control on a loaded machine: the tap waits for it.
+        // The control the tap aims at is shown by then, as the engine told the page.
         const control = page.locator(`.obj[data-path="${step.tap}"]`);
         await expect(control).toBeVisible();
-        lag = Math.max(lag, await page.evaluate(() => window.toysim.now()) - start - step.at);
-        await control.click({ force: true });
-        await expect.poll(() => page.evaluate(([n, p]) => window.toysim.inputs.slice(n).some(i => i.target === p), [before, step.tap]),
-                          { message: `the tap on ${step.tap} reaches it` }).toBe(true);
+        last = await reaching(page, step.tap, () => control.click({ force: true }));
+        clock.touched(step.at, last);
       }
-      await page.waitForTimeout(150);
+      // What the step started has had 0.15 s of game time to show.
+      await waitGame(page, last + 0.15);
       if (step.look) await expect(page.locator(`.obj[data-path="${step.look}"]`), `the hero's look at ${step.at} s`).toBeVisible();
       expect(await page.evaluate(overlaps), `nothing overlaps at ${step.at} s (${step.tap || step.shot || 'check'})`).toEqual([]);
       if (step.shot) await page.screenshot({ path: testInfo.outputPath(`${step.shot}.png`) });

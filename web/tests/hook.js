@@ -1,5 +1,6 @@
 // What tests read of a page that the shipped page does not keep: every effect since the
-// page opened (window.toysim.effects, the latest 20,000 at most) and, in the static site,
+// page opened (window.toysim.effects, the latest 20,000 at most), the game times of its
+// snapshots (window.toysim.snapshotTimes) and, in the static site,
 // the gaps between the local engine's animation frames (window.toysim.local.gaps, ms).
 // Installed before the page's modules run (page.addInitScript), by wrapping the app as
 // the page hands it to window.toysim.
@@ -30,6 +31,10 @@ export function testHook() {
         if (a.effects.length > KEEP) a.effects.splice(0, KEEP / 2);
         onEffect(e);
       };
+      // The game time of each snapshot the page took (a page that joins, a reconnect).
+      a.snapshotTimes = [];
+      const onSnapshot = a.onSnapshot?.bind(a);
+      if (onSnapshot) a.onSnapshot = s => { if (a.snapshotTimes.push(s.time) > KEEP) a.snapshotTimes.shift(); onSnapshot(s); };
       let local = a.local;
       Object.defineProperty(a, 'local', { configurable: true, get: () => local, set: l => { local = l; watchLocal(l); } });
       watchLocal(local);

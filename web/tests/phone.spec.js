@@ -11,7 +11,7 @@ import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { test, expect } from '@playwright/test';
 import AxeBuilder from '@axe-core/playwright';
-import { startServer, binaries, root } from './server.js';
+import { startServer, binaries, root, gameTime, waitGame, reaching, roadClock } from './server.js';
 
 const sceneDir = path.join(root, 'scenes');
 const build = JSON.parse(readFileSync(path.join(sceneDir, 'build.json'), 'utf8'));
@@ -111,32 +111,35 @@ for (const entry of [...build.scenes].sort((a, b) => a.index - b.index)) {
           window.peak = 0;
           setInterval(() => { window.peak = Math.max(window.peak, window.toysim.audio.peak()); }, 150);
         });
-        await page.waitForTimeout(300);
+        await waitGame(page, (await gameTime(page)) + 0.3);
         await look('the start');
         const axe = await new AxeBuilder({ page }).include('#phone').analyze();
         const bad = axe.violations.filter(v => v.impact === 'serious' || v.impact === 'critical')
           .map(v => `${v.id}: ${v.nodes.slice(0, 3).map(n => n.target.join(' ')).join(', ')}`);
         expect(bad, 'axe finds no serious or critical violation').toEqual([]);
-        const start = await page.evaluate(() => window.toysim.now());
+        const clock = roadClock(page, await gameTime(page));
         const steps = script ? scriptSteps(path.join(sceneDir, script)) : [];
         for (const step of steps) {
-          await page.waitForFunction(t0 => window.toysim.now() >= t0, start + step.at, { timeout: 60_000 });
+          await clock.at(step.at);
+          let last;
           if (step.kind === 'call' && /CloseShownAd/.test(step.target)) {
-            await page.evaluate(() => window.toysim.closeAd());
+            last = await reaching(page, '', () => page.evaluate(() => window.toysim.closeAd()));
           } else if (['click', 'down', 'up'].includes(step.kind)) {
             const target = await page.evaluate(name => [...window.toysim.view.nodes.keys()]
               .find(p => p === name || p.endsWith(`/${name}`)), step.target);
             expect(target, `${step.target} is on the page`).toBeTruthy();
-            await page.evaluate(([k, p]) => window.toysim.touch.touch(k, p), [step.kind, target]);
+            last = await reaching(page, target, () => page.evaluate(([k, p]) => window.toysim.touch.touch(k, p), [step.kind, target]));
           } else {
             continue;  // not something a page does (the network's reachability)
           }
-          await page.waitForTimeout(200);
+          clock.touched(step.at, last);
+          // What the touch started has had 0.2 s of game time to show.
+          await waitGame(page, last + 0.2);
           await look(`${step.at} s (${step.kind} ${step.target})`);
         }
         let heard = '';
         if (steps.length) {
-          await page.waitForFunction(t0 => window.toysim.now() >= t0, start + steps[steps.length - 1].at + 15, { timeout: 60_000 });
+          await clock.at(steps[steps.length - 1].at + 15);
           const left = await page.evaluate(kept => {
             const shown = document.querySelector('#now-playing .np-list').textContent;
             return window.toysim.audio.playing()
@@ -176,7 +179,7 @@ test('the interstitial holds the focus until it is closed', async ({ page }) => 
     await page.mouse.click(195, 780);
     expect(await page.evaluate(() => window.toysim.inputs.filter(i => i.target?.startsWith('Canvas/')).map(i => i.target))).toEqual([]);
     // The advertisement can be closed once it has been shown for a moment.
-    await page.waitForFunction(() => window.toysim.now() > 2.6);
+    await waitGame(page, 2.6);
     await page.keyboard.press('Tab');
     await page.keyboard.press('Enter');
     await expect(page.locator('#ad')).toBeHidden();

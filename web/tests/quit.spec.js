@@ -3,7 +3,7 @@
 // the server goes on (only --exit-on-quit ends it).
 import path from 'node:path';
 import { test, expect } from '@playwright/test';
-import { startServer, binaries, root } from './server.js';
+import { startServer, binaries, root, waitGame } from './server.js';
 
 const sceneDir = path.join(root, 'scenes');
 
@@ -12,10 +12,12 @@ async function joined(page, url) {
   await page.waitForFunction(() => window.toysim?.snapshots > 0 && window.toysim.model);
 }
 
-// The menu's advertisement comes up soon after the start; it is closed as a person would.
+// The menu's advertisement is up 2 s of game time after the start; it is closed as a
+// person would.
 async function closeAd(page) {
+  await waitGame(page, 2);
   const ad = page.locator('#ad');
-  if (await ad.waitFor({ state: 'visible', timeout: 8000 }).then(() => true, () => false)) {
+  if (await ad.isVisible()) {
     await page.locator('#ad .ad-close').click();
     await expect(ad).toBeHidden();
   }

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { test, expect } from '@playwright/test';
-import { startServer, binaries, root, obj } from './server.js';
+import { startServer, binaries, root, obj, waitGame, reaching, closeAd } from './server.js';
 import { installTestHook } from './hook.js';
 
 const runner = path.join(root, 'build', 'web', 'toysim.mjs');
@@ -18,27 +18,30 @@ test('a served session replays alike natively and in WebAssembly', async ({ page
   if (!existsSync(runner)) throw new Error(`${runner} is missing: run scripts/build-web.sh first`);
   const record = testInfo.outputPath('session.play');
   const server = await startServer({ binary: binaries.toysim, start: 'Menu', scenesDir: path.join(root, 'scenes'), record });
+  // Each pause is game time from the last touch's frame, as the engine told the page.
+  let last = 0;
   const tap = async p => {
-    if (await page.locator('#ad').isVisible()) await page.locator('#ad .ad-close').click();
-    await obj(page, p).click();
+    await closeAd(page);
+    last = await reaching(page, p, () => obj(page, p).click());
   };
+  const elapsed = seconds => waitGame(page, last + seconds);
   try {
     await installTestHook(page);
     await page.goto(server.url);
     await page.waitForFunction(() => window.toysim?.snapshots > 0);
-    await page.waitForTimeout(1000);
+    await waitGame(page, 2);  // the menu's advertisement is up by then: tap closes it
     if (await obj(page, 'Canvas/targetObject').isVisible()) await tap('Canvas/targetObject/CloseNews');
     await tap('Canvas/TorvaneButton');
     await expect(page.locator('#scene-name')).toHaveText('Torvane');
-    await page.waitForTimeout(1500);
+    await elapsed(2.5);  // and the scene's
     await tap('Canvas/CharacterPanel/CharacterTorvane');
-    await page.waitForTimeout(800);
+    await elapsed(0.8);
     await tap('Canvas/Torvane/TorvaneHenshinButton');
-    await page.waitForTimeout(800);
+    await elapsed(0.8);
     await tap('Canvas/Torvane/TorvaneHenshinButton');
     await expect(obj(page, 'Canvas/ORVA/PunchButton')).toBeVisible();
     await tap('Canvas/ORVA/PunchButton');
-    await page.waitForTimeout(1500);
+    await elapsed(1.5);
   } finally {
     expect((await server.stop()).code).toBe(0);
   }

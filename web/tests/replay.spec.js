@@ -1,7 +1,7 @@
 // A session played on the page, recorded by the server, replays headless with
 // `toysim play` to the very same trace: the same effects in the same frames.
 import { readFileSync } from 'node:fs';
-import { test, startServer, play, scenes, open, obj, expect } from './server.js';
+import { test, startServer, play, scenes, open, obj, expect, waitGame, reaching } from './server.js';
 import path from 'node:path';
 
 // Numbers as both sides print them: the stream with 9 digits, the timeline with 7.
@@ -16,8 +16,8 @@ test('drive the page, record, replay, compare', async ({ page }, testInfo) => {
     for (let i = 0; i < 3; i++) await obj(page, 'Canvas/PunchButton').click();
     const pad = await obj(page, 'Canvas/HoldPad').boundingBox();
     await page.mouse.move(pad.x + pad.width / 2, pad.y + pad.height / 2);
-    await page.mouse.down();
-    await page.waitForTimeout(250);
+    const down = await reaching(page, 'Canvas/HoldPad', () => page.mouse.down());
+    await waitGame(page, down + 0.25);
     await page.mouse.up();
     await obj(page, 'Canvas/RunButton').click();
     await obj(page, 'Canvas/AdButton').click();
@@ -32,7 +32,10 @@ test('drive the page, record, replay, compare', async ({ page }, testInfo) => {
     await page.mouse.down();
     await page.mouse.move(box.x + box.width * 0.8, box.y + box.height / 2, { steps: 4 });
     await page.mouse.up();
-    await page.waitForTimeout(300);
+    // The last drag's change is on the page (minValue 0, maxValue 2), and 0.3 s after it.
+    const volume = obj(page, 'Canvas/Volume');
+    await expect.poll(async () => +(await volume.getAttribute('data-value'))).toBeCloseTo(1.6, 1);
+    await waitGame(page, await page.evaluate(() => window.toysim.inputs.at(-1).t + 0.3));
   } finally {
     expect((await server.stop()).code).toBe(0);
   }

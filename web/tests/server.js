@@ -2,7 +2,7 @@
 // free port for one test, and stops it afterwards with SIGTERM, expecting a clean exit.
 import { test as base, expect } from '@playwright/test';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, existsSync } from 'node:fs';
+import { mkdtempSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,7 +17,9 @@ export const binaries = {
   stage: process.env.TOYSIM_STAGE || path.join(build, 'tests', 'toysim_stage'),
 };
 export const scenes = path.join(here, 'scenes');
+// One speech cache for the servers of a worker, gone when the worker exits.
 const speechCache = mkdtempSync(path.join(tmpdir(), 'toysim-speech-'));
+process.on('exit', () => rmSync(speechCache, { recursive: true, force: true }));
 
 export async function startServer({ binary = binaries.stage, start, record, scenesDir = scenes, extra = [] } = {}) {
   if (!existsSync(binary)) throw new Error(`${binary} is missing: build first (cmake --build --preset default)`);
@@ -70,3 +72,23 @@ export async function open(page, server) {
 
 export const obj = (page, p) => page.locator(`.obj[data-path="${p}"]`);
 export { expect };
+export { gameTime, waitGame, roadClock } from './road.js';
+
+// Runs `touch` (a click, a tap, a call of the page's) and waits until an input on `target`
+// ('' for the advertisement's close) reaches the engine: the game time of its frame.
+export async function reaching(page, target, touch) {
+  const before = await page.evaluate(() => window.toysim.inputs.length);
+  await touch();
+  const input = await page.waitForFunction(([n, p]) => window.toysim.inputs.slice(n).find(i => i.target === p) || null,
+                                           [before, target], { timeout: 10_000 });
+  return (await input.jsonValue()).t;
+}
+
+// The advertisement, when it is up, closed by a click on its button, as a person would;
+// the close is seen through: the box stays up until the engine's answer comes back.
+export async function closeAd(page) {
+  if (!(await page.locator('#ad').isVisible())) return;
+  await reaching(page, '', () => page.locator('#ad .ad-close').click());
+  await expect(page.locator('#ad')).toBeHidden();
+}
+

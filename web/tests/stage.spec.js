@@ -1,6 +1,6 @@
 // The page against the Stage scene: what it shows after touches, the sounds it starts,
 // and a page that joins in the middle of a timed sequence.
-import { test, open, obj, expect } from './server.js';
+import { test, open, obj, expect, waitGame, reaching } from './server.js';
 
 const started = page => page.evaluate(() => window.toysim.audio.started.map(s => ({ ...s })));
 const level = page => page.evaluate(() => window.toysim.audio.level());
@@ -20,10 +20,10 @@ test('press, hold and release reach the object under the pointer', async ({ page
   await open(page, server);
   const pad = await obj(page, 'Canvas/HoldPad').boundingBox();
   await page.mouse.move(pad.x + pad.width / 2, pad.y + pad.height / 2);
-  await page.mouse.down();
+  const down = await reaching(page, 'Canvas/HoldPad', () => page.mouse.down());
   await expect(obj(page, 'Canvas/Status')).toHaveText('holding');
   await expect(obj(page, 'Canvas/HoldPad')).toHaveClass(/pressed/);
-  await page.waitForTimeout(600);
+  await waitGame(page, down + 0.6);
   await expect(obj(page, 'Canvas/Status')).toHaveText('holding');
   await page.mouse.up();
   await expect(obj(page, 'Canvas/Status')).toHaveText('released');
@@ -32,7 +32,7 @@ test('press, hold and release reach the object under the pointer', async ({ page
 
 test('a timed sequence: motion, bloom, lightning, sounds that are heard, a spoken caption', async ({ page, server }, testInfo) => {
   await open(page, server);
-  await obj(page, 'Canvas/RunButton').click();
+  const run = await reaching(page, 'Canvas/RunButton', () => obj(page, 'Canvas/RunButton').click());
   await expect(obj(page, 'Canvas/Panel')).toBeVisible();
   await expect(obj(page, 'Canvas/Lamp')).toHaveAttribute('data-anim', 'Glow');
   await expect(obj(page, 'Canvas/Lamp')).toHaveAttribute('data-motion', 'blink');
@@ -53,22 +53,46 @@ test('a timed sequence: motion, bloom, lightning, sounds that are heard, a spoke
   await expect.poll(async () => (await started(page)).find(s => s.clip === 'Voice')?.error ?? 'ok').toBe('ok');
 
   // Four seconds in: it ends.
-  await expect(obj(page, 'Canvas/Status')).toHaveText('done', { timeout: 6000 });
+  await waitGame(page, run + 4);
+  await expect(obj(page, 'Canvas/Status')).toHaveText('done');
   await expect(obj(page, 'Canvas/Panel')).toBeHidden();
   await expect(obj(page, 'Canvas/Bolt')).toBeHidden();
   await expect(page.locator('#stage')).not.toHaveClass(/bloom/);
   await expect(obj(page, 'Canvas/Lamp')).toHaveAttribute('data-anim', 'Default');
 });
 
+// The late page joins at the game time of its snapshot, however long its load took: what
+// it shows is checked against that time. It is to join while the three-second charging
+// sound still sounds, so a page whose load outlasted the sound (a starved machine) is
+// closed and the sequence is run again for another.
 test('a page that joins in the middle of the sequence shows it as it is', async ({ page, server, browser }) => {
+  test.setTimeout(90_000);
   await open(page, server);
   await obj(page, 'Canvas/ShowButton').click();
   await obj(page, 'Canvas/PunchButton').click();
-  await obj(page, 'Canvas/RunButton').click();
-  await expect(obj(page, 'Canvas/Bolt')).toBeVisible();  // 1 s in
 
-  const late = await browser.newPage();
-  await open(late, server);
+  let late = null, run = 0;
+  for (let attempt = 0; attempt < 4 && !late; attempt++) {
+    if (attempt > 0) await waitGame(page, run + 4);  // the sequence before has ended
+    const candidate = await browser.newPage();
+    run = await reaching(page, 'Canvas/RunButton', () => obj(page, 'Canvas/RunButton').click());
+    await expect(obj(page, 'Canvas/Bolt')).toBeVisible();  // 1 s in
+    await open(candidate, server);
+    const joined = (await candidate.evaluate(() => window.toysim.snapshotTimes[0])) - run;
+    expect(joined, 'the late page joined after the bolt').toBeGreaterThanOrEqual(1);
+    // The sound started with the click's up, a frame after its down.
+    const charge = await candidate.evaluate(() => window.toysim.audio.started.find(s => s.clip === 'Charge'));
+    if (joined < 2.9) {
+      expect(charge, `the late page, ${joined.toFixed(2)} s in, plays the sound that is still sounding`).toBeTruthy();
+      expect(charge.offset).toBeGreaterThan(joined - 0.1);
+      expect(charge.offset).toBeLessThanOrEqual(joined);
+      late = candidate;
+    } else {
+      if (joined > 3.1) expect(charge, `the late page, ${joined.toFixed(2)} s in, plays no sound that has ended`).toBeUndefined();
+      await candidate.close();
+    }
+  }
+  expect(late, 'a late page joined while the charging sound sounded, in one of four sequences').toBeTruthy();
   await expect(obj(late, 'Canvas/Panel')).toBeVisible();
   await expect(obj(late, 'Canvas/PunchButton')).toBeVisible();
   await expect(obj(late, 'Canvas/Counter')).toHaveText('x 1');
@@ -77,10 +101,6 @@ test('a page that joins in the middle of the sequence shows it as it is', async 
   await expect(late.locator('#stage')).toHaveClass(/bloom/);
   await expect(obj(late, 'Canvas/Panel').locator('.shape')).toHaveCSS('background-color', 'rgb(242, 48, 48)');
   await expect(obj(late, 'Canvas/Bolt').locator('polyline.bolt').first()).toHaveAttribute('stroke', 'rgba(77, 153, 255, 1)');
-  // The charging sound is three seconds long: the late page picks it up part way.
-  const charge = await late.evaluate(() => window.toysim.audio.started.find(s => s.clip === 'Charge'));
-  expect(charge, 'the late page plays the sound that is still sounding').toBeTruthy();
-  expect(charge.offset).toBeGreaterThan(0.5);
   // Its timeline starts with what happened before it joined.
   await expect(late.locator('#tab-timeline tbody')).toContainText('Canvas/Counter');
 
@@ -88,7 +108,8 @@ test('a page that joins in the middle of the sequence shows it as it is', async 
   await page.evaluate(() => window.toysim.connect());
   await page.waitForFunction(() => window.toysim.snapshots >= 2);
   await expect(obj(page, 'Canvas/Status')).toHaveText(/charging|done/);
-  await expect(obj(late, 'Canvas/Status')).toHaveText('done', { timeout: 6000 });
+  await waitGame(late, run + 4);
+  await expect(obj(late, 'Canvas/Status')).toHaveText('done');
   await expect(obj(page, 'Canvas/Status')).toHaveText('done');
   await expect(obj(late, 'Canvas/Panel')).toBeHidden();
   await late.close();
@@ -112,7 +133,7 @@ test('a disabled button looks it and does nothing; a sprite swap shows the new s
   // A person can still press it; the engine ignores the click.
   await obj(page, 'Canvas/ShowButton').click({ force: true });
   await expect.poll(() => page.evaluate(() => window.toysim.inputs.filter(i => i.target === 'Canvas/ShowButton').length)).toBe(2);
-  await page.waitForTimeout(200);
+  await waitGame(page, await page.evaluate(() => window.toysim.inputs.at(-1).t + 0.2));
   await expect(obj(page, 'Canvas/PunchButton')).toBeHidden();
   await obj(page, 'Canvas/ToggleButton').click();
   await expect(obj(page, 'Canvas/ShowButton')).not.toHaveClass(/button-off/);

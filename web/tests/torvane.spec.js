@@ -3,31 +3,30 @@
 // the armour cast off, the finisher fired and a monster blown up — all by touch.
 import path from 'node:path';
 import { test, expect } from '@playwright/test';
-import { startServer, binaries, root, obj } from './server.js';
+import { startServer, binaries, root, obj, waitGame, reaching, closeAd } from './server.js';
 
 test('menu to finisher on the Torvane gadget, by touch', async ({ page }, testInfo) => {
   test.setTimeout(120_000);
   const server = await startServer({ binary: binaries.toysim, start: 'Menu', scenesDir: path.join(root, 'scenes'),
                                      record: testInfo.outputPath('session.play') });
-  // The interstitial advertisement may cover the page at any moment early in a scene.
-  const dismissAd = async () => {
-    if (await page.locator('#ad').isVisible()) await page.locator('#ad .ad-close').click();
-  };
+  // Each pause is game time from the last touch's frame, as the engine told the page.
+  let last = 0;
   const tap = async (p) => {
-    await dismissAd();
-    await obj(page, p).click();
+    // The interstitial advertisement may cover the page at any moment early in a scene.
+    await closeAd(page);
+    last = await reaching(page, p, () => obj(page, p).click());
   };
-  const elapsed = async (seconds) => page.waitForTimeout(seconds * 1000);
+  const elapsed = async (seconds) => waitGame(page, last + seconds);
   try {
     await page.goto(server.url);
     await page.waitForFunction(() => window.toysim?.snapshots > 0);
     await expect(page.locator('#scene-name')).toHaveText('Menu');
-    await elapsed(2);
+    await waitGame(page, 2);
     if (await obj(page, 'Canvas/targetObject').isVisible()) await tap('Canvas/targetObject/CloseNews');
     await tap('Canvas/TorvaneButton');
     await expect(page.locator('#scene-name')).toHaveText('Torvane');
     await elapsed(2.5);  // the scene's advertisement shows and is closed
-    await dismissAd();
+    await closeAd(page);
     await page.screenshot({ path: testInfo.outputPath('torvane-panel.png') });
 
     await tap('Canvas/CharacterPanel/CharacterTorvane');
@@ -57,8 +56,8 @@ test('menu to finisher on the Torvane gadget, by touch', async ({ page }, testIn
     await elapsed(3);
     await tap('Canvas/Torvane/TorvaneHorn');  // fire
     // One monster explodes 7.3 s after the finisher, with its own copy of the sound.
-    await expect.poll(() => page.evaluate(() => window.toysim.audio.started.some(s => s.clip === 'VormExplosionSound')),
-                      { timeout: 12_000 }).toBe(true);
+    await elapsed(7.5);
+    expect(await page.evaluate(() => window.toysim.audio.started.some(s => s.clip === 'VormExplosionSound'))).toBe(true);
     await page.screenshot({ path: testInfo.outputPath('torvane-finisher.png') });
   } finally {
     expect((await server.stop()).code).toBe(0);

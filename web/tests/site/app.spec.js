@@ -82,7 +82,12 @@ test('settings stay in the browser under their keys; quitting closes the app unt
   await expect(page.locator('#quit')).toContainText('The application has quit.');
   await expect(page.locator('#start-again')).toBeVisible();
   const frames = await page.evaluate(() => window.toysim.local.frames);
-  await page.waitForTimeout(300);
+  // The engine steps on the page's animation frames: twenty of them pass and it runs none.
+  await page.evaluate(() => new Promise(done => {
+    let n = 0;
+    const next = () => (++n >= 20 ? done() : requestAnimationFrame(next));
+    requestAnimationFrame(next);
+  }));
   expect(await page.evaluate(() => [window.toysim.local.running, window.toysim.local.frames])).toEqual([false, frames]);
 
   await page.locator('#start-again').tap();

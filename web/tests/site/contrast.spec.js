@@ -6,7 +6,7 @@
 // between the pixel with and without the text: at least 4.5:1, or 3:1 for large text
 // (24 CSS px, or 18.66 px bold). Animations are held while the three captures are taken.
 import { writeFileSync } from 'node:fs';
-import { test, expect, openSite, goToScene, tapPath, waitGame, closeAd } from './site.js';
+import { test, expect, openSite, goToScene, tapReaching, roadClock, closeAd } from './site.js';
 
 const T = 'Canvas/Torvane/', N = 'Canvas/Nettrak/', V = 'Canvas/Vespral/', P = 'Canvas/PerfectPellix/';
 const O = 'Canvas/ORVA/';
@@ -117,12 +117,12 @@ for (const road of roads) {
     await page.addStyleTag({ content: '.texts-off #stage .text, .texts-off #stage .text *, .texts-off #stage .label { color: transparent !important; text-shadow: none !important; }' });
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Animation.enable');
-    const t0 = await goToScene(page, road.scene);
+    const clock = roadClock(page, await goToScene(page, road.scene));
     const seen = [];
     for (const [at, control] of road.steps) {
-      await waitGame(page, t0 + at);
-      if (control) await tapPath(page, control);
-      await waitGame(page, t0 + at + 0.3);
+      await clock.at(at);
+      if (control) clock.touched(at, await tapReaching(page, control));
+      await clock.at(at + 0.3);
       await closeAd(page);
       seen.push(...await checkTexts(page, cdp, `${at} s${control ? ` after ${control.split('/').at(-1)}` : ''}`, testInfo));
     }

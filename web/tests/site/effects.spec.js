@@ -2,7 +2,7 @@
 // lightning strikes, no flame burns and the bee's arrow has flown off; a punch shows a
 // hit on a monster, and an explosion blows one away and brings a new one. Walked by touch
 // on the phone, checked on the scene's clock.
-import { test, expect, openSite, goToScene, tapPath, waitGame, closeAd } from './site.js';
+import { test, expect, openSite, goToScene, tapReaching, waitGame, gameTime, roadClock, closeAd } from './site.js';
 
 // What of the stage's effects is on screen: lightning bolts drawn, lightning glows not at
 // rest, and the drawn objects named in `watch` with their opacity and box.
@@ -68,18 +68,21 @@ for (const road of roads) {
   test(`effects end: ${road.name}`, async ({ page, site }) => {
     test.setTimeout(90_000);
     await openSite(page, site);
-    const t0 = await goToScene(page, road.scene);
-    let tapped = t0;
+    const clock = roadClock(page, await goToScene(page, road.scene));
+    let tapped = 0;
     for (const [at, control, check, effect] of road.steps) {
-      await waitGame(page, t0 + at);
-      if (control) { tapped = await page.evaluate(() => window.toysim.now()); await tapPath(page, control); }
+      await clock.at(at);
+      if (control) {
+        tapped = await tapReaching(page, control);
+        clock.touched(at, tapped);
+      }
       if (!check) continue;
       // A check that waits for an effect of the engine (since the last tap) comes a moment after it.
       if (effect) {
         await page.waitForFunction(([e, since]) => window.toysim.effects.some(x => x.t >= since && x.kind === e.kind && x.target.startsWith(e.target)), [effect, tapped]);
-        await waitGame(page, (await page.evaluate(() => window.toysim.now())) + 0.1);
+        await waitGame(page, (await gameTime(page)) + 0.1);
       }
-      if (control) await waitGame(page, t0 + at + 0.1);
+      if (control) await waitGame(page, tapped + 0.1);
       await closeAd(page);
       check(await page.evaluate(onScreen, road.watch));
     }

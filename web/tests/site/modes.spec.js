@@ -6,7 +6,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { chmodSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { test, expect, siteDir, root, openSite, goToScene, tapPath, waitGame } from './site.js';
+import { test, expect, siteDir, root, openSite, goToScene, tapReaching, waitGame } from './site.js';
 
 test('every file of the site is 0644 and every folder 0755', () => {
   const wrong = [];
@@ -45,11 +45,11 @@ test('a spoken line plays from the site served as another user', async ({ page }
     await openSite(page, site);
     const t0 = await goToScene(page, 'Torvane');
     await waitGame(page, t0 + 0.3);
-    await tapPath(page, 'Canvas/CharacterPanel/CharacterTorvane');
-    await waitGame(page, t0 + 1.5);
-    await tapPath(page, 'Canvas/Torvane/TorvaneHenshinButton');
-    await waitGame(page, t0 + 2.5);
-    await tapPath(page, 'Canvas/Torvane/TorvaneHenshinButton');
+    const chosen = await tapReaching(page, 'Canvas/CharacterPanel/CharacterTorvane');
+    await waitGame(page, chosen + 1.2);
+    const caught = await tapReaching(page, 'Canvas/Torvane/TorvaneHenshinButton');
+    await waitGame(page, caught + 1);
+    await tapReaching(page, 'Canvas/Torvane/TorvaneHenshinButton');
     // The transformation's voice line: fetched from speech/, decoded and started.
     await page.waitForFunction(() => window.toysim.audio.started.some(s => s.sound === 'speech'));
     const spoken = await page.evaluate(async () => {

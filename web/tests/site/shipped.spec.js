@@ -4,7 +4,7 @@
 // WebAssembly runner, to the very same trace.
 import path from 'node:path';
 import { existsSync } from 'node:fs';
-import { test, expect, openSite, goToScene, playByTouch, scriptLines, expectReplayed, waitGame, watchPictures, picturesFetchedAgain, watchMotions, motionsAmiss, build, root } from './site.js';
+import { test, expect, openSite, goToScene, playByTouch, expectReplayed, watchPictures, picturesFetchedAgain, watchMotions, motionsAmiss, build, root } from './site.js';
 
 // torvane.spec.js plays the Torvane scene's script, online and offline.
 const playedElsewhere = new Set(['Torvane']);
@@ -20,9 +20,7 @@ for (const entry of [...build.scenes].sort((a, b) => a.index - b.index).filter(e
     await watchPictures(page);
     await watchMotions(page);
     const t0 = entry.index === build.scenes[0].index ? 0 : await goToScene(page, entry.name);
-    const touched = await playByTouch(page, script, t0);
-    const last = Math.max(...scriptLines(script).map(l => l.at));
-    await waitGame(page, t0 + last + 2);
+    const touched = await playByTouch(page, script, t0, { then: 2 });
     await page.screenshot({ path: testInfo.outputPath(`${entry.name}.png`) });
 
     const { effects } = await expectReplayed(page, testInfo);

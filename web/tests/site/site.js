@@ -9,6 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startSite as serveSite } from '../../../scripts/serve-site.mjs';
 import { installTestHook } from '../hook.js';
+import { roadClock } from '../road.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '..', '..', '..');
@@ -35,8 +36,10 @@ export function goal(what, value, limit) {
   if (process.env.TOYSIM_GOALS === '1') expect(value, what).toBeLessThanOrEqual(limit);
 }
 
-// Opens the site and waits until the engine drew its first scene and runs.
+// Opens the site and waits until the engine drew its first scene and runs. The engine's
+// seed is pinned (1 unless the query gives one): what a test sees never rests on a draw.
 export async function openSite(page, site, query = '') {
+  if (!/[?&]seed=/.test(query)) query += `${query ? '&' : '?'}seed=1`;
   await installTestHook(page);
   await page.goto(site.url + query);
   await page.waitForFunction(() => window.toysim?.snapshots > 0 && window.toysim.local?.frames > 0, null, { timeout: 15_000 });
@@ -93,9 +96,7 @@ export async function watchMotions(page) {
 export const motionsAmiss = page => page.evaluate(() => window.__motionsAmiss);
 
 export const obj = (page, p) => page.locator(`.obj[data-path="${p}"]`);
-export const gameTime = page => page.evaluate(() => window.toysim.now());
-export const waitGame = (page, t, timeout = 60_000) =>
-  page.waitForFunction(t => window.toysim.now() >= t, t, { timeout, polling: 'raf' });
+export { gameTime, waitGame, roadClock } from '../road.js';
 
 // A point of the element where a touch reaches it (not a control drawn over it).
 async function touchPoint(page, selector, catcher = true) {
@@ -147,21 +148,32 @@ export async function tapPath(page, p) {
   await page.touchscreen.tap(point.x, point.y);
 }
 
+// A tap on an object that reaches the engine (see touchUntilDelivered): its game time.
+export const tapReaching = async (page, p) => (await touchUntilDelivered(page, p, 'click')).t;
+
 // A tap (or a finger put down) that reaches the engine: an advertisement that came up just
 // as the finger did took it, so the person closes the advertisement and touches again. A
 // tap's finger lifts once its touch is in, a frame or more later, as a person's does.
-// Returns the point touched.
+// The engine takes a touch inside its event: once the event is handled, the touch is in
+// or the advertisement has it. Returns the point touched and the game time it reached.
 async function touchUntilDelivered(page, p, verb) {
   for (let tries = 0; ; tries++) {
     const before = await page.evaluate(() => window.toysim.inputs.length);
     const point = await objectPoint(page, p);
     await touchDown(page, point);
-    const reached = await page.waitForFunction(([n, p]) => window.toysim.inputs.slice(n).some(i => i.target === p), [before, p], { timeout: 1000 })
-      .then(() => true, () => false);
-    if (verb === 'click' || !reached) await touchUp(page, point);
-    if (reached) return point;
-    if (tries >= 2 || !(await adShown(page))) throw new Error(`the ${verb} on ${p} did not reach the engine`);
+    const reached = await (await page.waitForFunction(([n, p]) => {
+      const input = window.toysim.inputs.slice(n).find(i => i.target === p);
+      return input ? { t: input.t } : !document.getElementById('ad').hidden && { ad: true };
+    }, [before, p], { timeout: 10_000 })).jsonValue();
+    if (verb === 'click' || reached.ad) await touchUp(page, point);
+    if (!reached.ad) return { point, t: reached.t };
+    if (tries >= 2) throw new Error(`the ${verb} on ${p} did not reach the engine`);
   }
+}
+
+// The game time at which the page's next input after its `n`th reached the engine.
+async function inputAfter(page, n) {
+  return (await page.waitForFunction(n => window.toysim.inputs[n]?.t ?? null, n, { timeout: 10_000 })).jsonValue();
 }
 
 export async function adShown(page) { return await page.locator('#ad').isVisible(); }
@@ -196,24 +208,34 @@ export function scriptLines(file) {
 // Plays a script by touch from game time `t0` (the moment its scene loaded): each line at
 // its time, touches on the objects it names, the network through the browser, the
 // advertisement's close button for the call that closes it, a tap on a slider's track for
-// the call that sets it. Returns the paths touched.
-export async function playByTouch(page, file, t0) {
+// the call that sets it. A line never comes sooner after the touch before it than the
+// script says: a touch that reached the engine late moves the rest of the script later.
+// `then` more seconds pass on the script's clock after its last line. Returns the paths
+// touched.
+export async function playByTouch(page, file, t0, { then = 0 } = {}) {
   const touched = [];
   const held = new Map();  // path -> where its finger is down
-  for (const l of scriptLines(file)) {
-    await waitGame(page, t0 + l.at);
+  const clock = roadClock(page, t0);
+  const lines = scriptLines(file);
+  for (const l of lines) {
+    await clock.at(l.at);
     switch (l.verb) {
       case 'click': case 'down': case 'up': {
         const p = await pathOf(page, l.rest[0]);
+        let reached;
         // A finger that is down lifts where it is, whatever came over it meanwhile.
         if (l.verb === 'up') {
           if (!held.has(p)) throw new Error(`line ${l.line}: an up on ${p} without its down is not something a touch does`);
+          const before = await page.evaluate(() => window.toysim.inputs.length);
           await touchUp(page, held.get(p));
+          reached = await inputAfter(page, before);
           held.delete(p);
         } else {
-          const point = await touchUntilDelivered(page, p, l.verb);
-          if (l.verb === 'down') held.set(p, point);
+          const touch = await touchUntilDelivered(page, p, l.verb);
+          if (l.verb === 'down') held.set(p, touch.point);
+          reached = touch.t;
         }
+        clock.touched(l.at, reached);
         touched.push(p);
         break;
       }
@@ -248,6 +270,7 @@ export async function playByTouch(page, file, t0) {
       default: throw new Error(`line ${l.line}: ${l.verb} is not something a touch does`);
     }
   }
+  await clock.at(Math.max(0, ...lines.map(l => l.at)) + then);
   return touched;
 }
 

@@ -43,7 +43,9 @@ test('a touch is answered within its own event; its sound starts in that animati
   for (let i = 0; i < 20; i++) {
     await closeAd(page);
     await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-    // Taps fall at every phase of the display's beat.
+    // The tap changed the stage and started its sound before the next one comes; the
+    // pause after it only moves the next tap to another phase of the display's beat.
+    await page.waitForFunction(n => window.__taps.length > n && window.__taps[n].change !== null && window.__taps[n].sounds.length > 0, i);
     await page.waitForTimeout(300 + (i * 37) % 60);
   }
   const { taps, paint } = await page.evaluate(() => ({ taps: window.__taps, paint: window.__paint }));
@@ -88,8 +90,7 @@ test('the combining finisher holds 60 fps with the CPU four times slower', { tag
     }, t0);
     const script = path.join(root, 'scenes', 'torvane.combining.play');
     const lines = scriptLines(script);
-    await playByTouch(page, script, t0);
-    await waitGame(page, t0 + Math.max(...lines.map(l => l.at)) + 2);
+    await playByTouch(page, script, t0, { then: 2 });
     const gaps = await page.evaluate(() => [...window.toysim.local.gaps]);
     const beats = await page.evaluate(() => window.__beats);
     const sorted = [...gaps].sort((a, b) => a - b);

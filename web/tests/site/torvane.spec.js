@@ -5,10 +5,9 @@
 // the news panel still closed and the offline warning shown. Each session replays
 // headless to the trace the page showed.
 import path from 'node:path';
-import { test, expect, openSite, goToScene, playByTouch, scriptLines, expectReplayed, waitGame, watchPictures, picturesFetchedAgain, watchMotions, motionsAmiss, obj, root } from './site.js';
+import { test, expect, openSite, goToScene, playByTouch, expectReplayed, watchPictures, picturesFetchedAgain, watchMotions, motionsAmiss, obj, root } from './site.js';
 
 const script = path.join(root, 'scenes', 'torvane.play');
-const last = Math.max(...scriptLines(script).map(l => l.at));
 
 async function road(page, testInfo, name) {
   // The loudest the page's output got while an explosion sounded.
@@ -22,8 +21,7 @@ async function road(page, testInfo, name) {
   await watchPictures(page);
   await watchMotions(page);
   const t0 = await goToScene(page, 'Torvane');
-  await playByTouch(page, script, t0);
-  await waitGame(page, t0 + last + 2);
+  await playByTouch(page, script, t0, { then: 2 });
   await page.screenshot({ path: testInfo.outputPath(`${name}.png`) });
   // The gadget's pictures are the site's PNG renderings, all loaded (offline too).
   const art = await page.evaluate(() => [...document.querySelectorAll('#stage img.art')]
