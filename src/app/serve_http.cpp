@@ -1053,25 +1053,23 @@ void ServeSession::Impl::events(const httplib::Request& req, httplib::Response& 
     res.set_chunked_content_provider(
         "text/event-stream",
         [c, h, held](std::size_t, httplib::DataSink& sink) {
-            std::deque<std::string> out;
             if (!sink.is_writable()) return false;  // the page went: free the thread now, not after a tick
             {
                 std::unique_lock lock(c->m);
                 // Wait with a limit: an idle stream writes a tick, and a page that has gone
                 // fails that write and frees the thread.
-                c->cv.wait_for(lock, kStreamTick, [&] { return !c->queue.empty() || c->closed; });
+                c->cv.wait_for(lock, kStreamTick, [&] { return !c->pending.empty() || c->closed; });
                 if (c->closed) {
                     lock.unlock();
                     sink.done();
                     return true;
                 }
-                out.swap(c->queue);
-                c->bytes = 0;
+                c->writing.swap(c->pending);
+                c->pending.clear();
             }
-            std::string text;
-            if (out.empty()) text = h->tick_message();
-            for (const auto& m : out) text += m;
-            return sink.write(text.data(), text.size());
+            // Only this thread touches `writing` between swaps.
+            if (c->writing.empty()) c->writing = h->tick_message();
+            return sink.write(c->writing.data(), c->writing.size());
         },
         [c, h, held](bool) { h->disconnect(c); });
 }

@@ -13,6 +13,7 @@
 //            log and the picture, and says each stream message as it makes it.
 // On one thread (the page) the transport calls both in turn; the server calls the Fold
 // under its lock.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "platform/engine.h"
@@ -85,7 +87,10 @@ struct Published {
 };
 
 // What frames gathered, in trace order. Its items are kept from frame to frame and
-// written over, so that once warm a frame's gathering takes nothing from the heap.
+// written over, so that once warm a frame's gathering takes nothing from the heap: the
+// n-th item of a frame has the room of every n-th item before it, and the n-th payload of
+// a kind in a frame that of every n-th payload of that kind (a play that does again what
+// it did before takes no more room for it).
 class Gathered {
 public:
     Published* begin() { return items_.data(); }
@@ -94,19 +99,27 @@ public:
     const Published* end() const { return items_.data() + count_; }
     bool empty() const { return count_ == 0; }
     std::size_t size() const { return count_; }
-    void clear() {
-        for (std::size_t i = 0; i < count_; ++i) items_[i].scene.reset();  // a scene that went is let go
-        count_ = 0;
-    }
+    void clear();
     // The next item, to be written over whole.
     Published& next() {
-        if (count_ == items_.size()) items_.emplace_back();
+        if (count_ == items_.size()) {
+            items_.emplace_back();
+            pooled_.push_back(false);
+        }
+        pooled_[count_] = false;
         return items_[count_++];
     }
+    // The next item, holding a copy of `e`.
+    Published& next(const Effect& e);
 
 private:
     std::vector<Published> items_;
+    std::vector<bool> pooled_;  // the item's payload came from its kind's pool
     std::size_t count_ = 0;
+    template <class P>
+    using Pool = std::vector<P>;
+    payload::Types::each<Pool> pools_;
+    std::array<std::size_t, std::variant_size_v<Payload>> taken_{};
 };
 
 // What an engine's trace gives a fold, gathered as the engine makes it: each effect, and
@@ -123,7 +136,7 @@ public:
     // The scene as the engine holds it now, as a scene load gives it.
     static std::shared_ptr<SceneLoad> scene_now(Engine& engine, const SpeechUrl& speech_url);
     // An input that reached the engine, at the engine's time and frame.
-    void note_input(std::string what, const std::string& target);
+    void note_input(std::string_view what, std::string_view target);
     Gathered& items() { return items_; }
 
 private:
@@ -144,6 +157,9 @@ struct SessionOptions {
     SpeechUrl speech_url;       // where the page fetches a spoken line
     std::function<void(const Effect&)> observer;  // told of every effect as it is made
     std::function<void(const std::string&)> record;  // each line of the recording, as it happens
+    // Whether the frames' effects are gathered for a Fold (a page's or the server's); a
+    // session that only plays (toysim play, soak, a check of the engine alone) gathers nothing.
+    bool fold = true;
 };
 
 class Session {
@@ -170,9 +186,10 @@ public:
     // whether the input reached the engine.
     bool deliver(const Input& input);
     // Replaying. The inputs that reached the engine since the current scene loaded, in
-    // order: at most kKeptInputs, past which inputs_complete() is false.
+    // order: at most kKeptInputs, past which inputs_complete() is false. The list is made
+    // when asked for and stays as it is until the next input or scene load.
     static constexpr std::size_t kKeptInputs = 100000;
-    const std::vector<TimedInput>& inputs_since_load() const { return since_load_; }
+    const std::vector<TimedInput>& inputs_since_load() const;
     bool inputs_complete() const { return since_load_complete_; }
     // The first of `inputs` that names an object the current scene does not hold: its
     // index, or inputs.size() when each finds its target.
@@ -183,7 +200,7 @@ public:
     double loaded_at() const { return loaded_at_; }
 
     // What the frames gathered since the last take, for the Fold.
-    Gathered& gathered() { return gathering_->items(); }
+    Gathered& gathered() { return gathering_ ? gathering_->items() : nothing_gathered_; }
 
     Engine& engine() { return engine_; }
     const Engine& engine() const { return engine_; }
@@ -200,9 +217,12 @@ public:
 
 private:
     bool reach(const Input& input);  // deliver() but for keeping it
+    bool recording() const { return static_cast<bool>(options_.record); }
+    void note_input(std::string_view what, std::string_view target);
     void record(const std::string& line) {
         if (options_.record) options_.record(line);
     }
+    void keep(const Input& input);
 
     SessionOptions options_;
     int fps_;
@@ -212,10 +232,29 @@ private:
     std::string build_json_;
     std::unique_ptr<Scene> opened_;
     std::unique_ptr<Gathering> gathering_;
+    Gathered nothing_gathered_;
+    int sink_ = 0;  // without a gathering: the session's own look at the trace
     bool started_ = false;  // the first scene's load is the start, not a line of the recording
     std::vector<Input> inputs_;
+    // The inputs of the frame being stepped: each queued delivery names its place here,
+    // which a call that small needs no room of its own for.
+    std::vector<Input> stepping_;
+    std::vector<bool> stepped_;
+    std::string what_;  // an input as the fold is told of it ("drag 0.5"), kept for its room
     double loaded_at_ = 0;
-    std::vector<TimedInput> since_load_;
+    // The inputs since the load, kept compactly (their paths in one text) so that keeping
+    // one takes nothing from the heap once warm; the list of inputs_since_load() is made
+    // from them when asked for.
+    struct Kept {
+        double after_load = 0;
+        InputKind kind{};
+        double value = 0;
+        std::size_t path_at = 0, path_size = 0;
+    };
+    std::vector<Kept> kept_;
+    std::string kept_paths_;
+    mutable std::vector<TimedInput> since_load_;
+    mutable bool since_load_made_ = true;
     bool since_load_complete_ = true;
 };
 
@@ -254,11 +293,21 @@ public:
     const TimelineSvg& picture() const { return picture_; }
 
 private:
+    // Sends the frame's delta, if it holds anything, at `time` of `frame`.
+    void send_delta(double time, std::int64_t frame, const Emit& emit);
+    void send_rows(std::uint64_t sequence, const Emit& emit);
+    std::string log_json() const;
+
     std::shared_ptr<const SceneLoad> scene_;
     StateSnapshot state_;
     EffectRows history_{kHistory};
-    std::deque<std::string> log_;
+    // The latest log lines as JSON, a ring of kLogHistory texts that keep their room.
+    std::vector<std::string> log_ = std::vector<std::string>(kLogHistory);
+    std::size_t log_first_ = 0, log_count_ = 0;
     TimelineSvg picture_{kPictureMarks};
+    // Messages as they are made, their texts kept for their room.
+    EffectRows::Messages rows_;
+    std::string message_;
 };
 
 // The fold of an engine driven without a Session (scene tests, tools): what a transport

@@ -236,10 +236,16 @@ void queue_session_script(Engine& engine, const SessionScript& script, InputObse
 }
 
 std::string script_time(double t) {
+    std::string out;
+    append_script_time(out, t);
+    return out;
+}
+
+void append_script_time(std::string& out, double t) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, t);
-    if (ec != std::errc()) return "0";
-    return std::string(buf, end);
+    if (ec != std::errc()) out += '0';
+    else out.append(buf, end);
 }
 
 std::string touch_line(double t, std::string_view verb, const std::string& path) {

@@ -57,6 +57,8 @@ void queue_session_script(Engine& engine, const SessionScript& script, InputObse
 // The shortest text that reads back as exactly `t`, so a recorded input lands in the
 // frame it was delivered in at any frame rate.
 std::string script_time(double t);
+// The same at the end of `out`.
+void append_script_time(std::string& out, double t);
 // "T down \"Canvas/Button\"" (verb click, down or up).
 std::string touch_line(double t, std::string_view verb, const std::string& path);
 // "T call \"TYPE@PATH.OPERATION\" ARG"; the argument is written so that it reads back the same.

@@ -86,14 +86,14 @@ TEST(TimelinePicture, TheCurrentScenesPartFromItsLatestLoadFittedToAWidth) {
     for (const std::size_t limit : {std::size_t{0}, std::size_t{6}}) {
         SCOPED_TRACE(limit);
         session::TimelineSvg picture(limit);
-        auto load = [&](double t, const char* scene) { picture.effect(Effect{t, 0, 0, EffectKind::SceneLoad, "", {{"scene", Value(scene)}}}); };
+        auto load = [&](double t, const char* scene) { picture.effect(Effect{t, 0, 0, EffectKind::SceneLoad, "", payload::SceneLoad{scene}}); };
         load(0, "Menu");
         picture.effect(Effect{0.5, 0, 0, EffectKind::Show, "Canvas/MenuOnly", {}});
         picture.input(1.0, "click", "Canvas/Go");
         load(1.0, "Gadget");
         picture.input(2.0, "click", "Canvas/Horn");
-        for (int i = 0; i < 5; ++i) picture.effect(Effect{2.0 + i * 0.5, 0, 0, EffectKind::Anim, "Canvas/Gadget/Horn", {{"state", Value("Horn Up")}}});
-        picture.effect(Effect{10.0, 0, 0, EffectKind::Anim, "Canvas/Gadget/Horn", {{"state", Value("Horn Up")}}});
+        for (int i = 0; i < 5; ++i) picture.effect(Effect{2.0 + i * 0.5, 0, 0, EffectKind::Anim, "Canvas/Gadget/Horn", payload::Anim{"Horn Up"}});
+        picture.effect(Effect{10.0, 0, 0, EffectKind::Anim, "Canvas/Gadget/Horn", payload::Anim{"Horn Up"}});
 
         const std::string scene = drawn(picture, {true, 0});
         EXPECT_EQ(scene.find("MenuOnly"), std::string::npos);

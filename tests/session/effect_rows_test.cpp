@@ -21,7 +21,7 @@ struct Maker {
         e.sequence = ++seq;
         e.kind = kind;
         e.target = std::move(target);
-        e.payload = std::move(payload);
+        e.payload = payload_from_values(kind, payload);
         return e;
     }
 };
