@@ -4,6 +4,7 @@
 
 #include "session/session_clock.h"
 #include "session/session_script.h"
+#include "platform/script.h"
 #include "platform/slider.h"
 
 namespace ts::session {
@@ -98,6 +99,86 @@ void LiveState::fold() {
 }
 
 
+Delivery deliver_input(Engine& engine, const Input& in, bool names, const std::function<void(const Delivery&)>& told) {
+    Delivery d;
+    deliver_input(engine, in, names, d, told);
+    return d;
+}
+
+void deliver_input(Engine& engine, const Input& in, bool names, Delivery& d, const std::function<void(const Delivery&)>& told) {
+    d.refusal = Refusal::None;
+    d.target.clear();
+    d.problem.clear();
+    d.value = 0;
+    auto refuse = [&](Refusal why) {
+        d.refusal = why;
+        if (told) told(d);
+    };
+    auto tell = [&] {
+        if (told) told(d);
+    };
+    switch (in.kind) {
+        case InputKind::AdClose:
+            if (!engine.ads().shown()) return refuse(Refusal::NoAdvertisement);
+            tell();
+            engine.ads().close_shown();
+            return;
+        case InputKind::Online:
+        case InputKind::Offline:
+            tell();
+            engine.set_reachability(in.kind == InputKind::Online ? Reachability::ViaLocalArea : Reachability::NotReachable);
+            return;
+        case InputKind::Call:
+        case InputKind::Set: {
+            Component* c = find_script_component(engine, in.type, in.path, d.problem);
+            d.target.assign(c ? c->object().path() : in.path);
+            if (!c) return refuse(Refusal::Missing);
+            if (in.kind == InputKind::Call) {
+                tell();
+                engine.invoke(*c, in.member, in.argument);
+                return;
+            }
+            d.problem = set_script_field(engine, *c, in.member, in.argument);
+            if (!d.problem.empty()) return refuse(Refusal::BadValue);
+            tell();
+            return;
+        }
+        case InputKind::Down:
+        case InputKind::Up:
+        case InputKind::Click:
+        case InputKind::Drag: break;
+    }
+    // A page names the object by its path; the object may have gone between the touch and
+    // this frame, and then the input reaches nothing.
+    Object* o = names ? find_script_object(engine, in.path, d.problem) : engine.find_object(in.path);
+    if (o && !names && (o->destroyed() || o->path() != in.path)) o = nullptr;
+    d.target.assign(o ? o->path() : in.path);
+    if (!o) return refuse(Refusal::Missing);
+    // A hidden control takes no touch of any kind; a replay would find it hidden too.
+    if (in.kind != InputKind::Up && !o->active_in_hierarchy()) return refuse(Refusal::Hidden);
+    switch (in.kind) {
+        case InputKind::Down:
+            tell();
+            engine.pointer_down(*o);
+            break;
+        case InputKind::Up:
+            tell();
+            engine.pointer_up(*o);
+            break;
+        case InputKind::Click:
+            tell();
+            engine.click(*o);
+            break;
+        default: {
+            Slider* s = engine.drag_target(*o);
+            if (!s) return refuse(Refusal::NoSlider);
+            d.value = static_cast<double>(s->minValue + static_cast<float>(in.value) * (s->maxValue - s->minValue));
+            tell();
+            engine.invoke(*s, "SetValue", Value(d.value));
+        }
+    }
+}
+
 Session::Session(SessionOptions options) : options_(std::move(options)), fps_(std::clamp(options_.fps, 1, 1000)) {}
 
 Session::~Session() {
@@ -134,6 +215,7 @@ std::string Session::open() {
         loaded_at_ = e.time;
         kept_.clear();
         kept_paths_.clear();
+        kept_calls_.clear();
         since_load_made_ = false;
         since_load_complete_ = true;
     };
@@ -195,10 +277,41 @@ void Session::step() {
     stepping_.clear();
 }
 
-bool Session::deliver(const Input& in) {
-    if (!reach(in)) return false;
-    keep(in);
-    return true;
+const Delivery& Session::deliver_input(const Input& in) {
+    session::deliver_input(engine_, in, false, delivery_, [this, &in](const Delivery& d) {
+        if (!d.reached()) return;
+        const double now = engine_.time();
+        switch (in.kind) {
+            case InputKind::AdClose:
+                if (recording()) record(ad_close_line(now));
+                return note_input("ad close", "");
+            case InputKind::Online:
+            case InputKind::Offline: {
+                const bool on = in.kind == InputKind::Online;
+                if (recording()) record(script_time(now) + (on ? " network on" : " network off"));
+                return note_input(on ? "network on" : "network off", "");
+            }
+            case InputKind::Down:
+            case InputKind::Up:
+            case InputKind::Click: {
+                const char* verb = in.kind == InputKind::Down ? "down" : in.kind == InputKind::Up ? "up" : "click";
+                if (recording()) record(touch_line(now, verb, d.target));
+                return note_input(verb, d.target);
+            }
+            case InputKind::Drag:
+                if (recording()) record(call_line(now, "Slider", d.target, "SetValue", Value(d.value)));
+                what_.assign("drag ");
+                append_script_time(what_, d.value);
+                return note_input(what_, d.target);
+            case InputKind::Call:
+            case InputKind::Set:
+                if (recording()) record((in.kind == InputKind::Call ? call_line : set_line)(now, in.type, in.path, in.member, in.argument));
+                what_.assign(in.kind == InputKind::Call ? "call " : "set ").append(in.member);
+                return note_input(what_, d.target);
+        }
+    });
+    if (delivery_.reached()) keep(in);
+    return delivery_;
 }
 
 void Session::keep(const Input& in) {
@@ -206,7 +319,12 @@ void Session::keep(const Input& in) {
         since_load_complete_ = false;
         return;
     }
-    kept_.push_back({engine_.time() - loaded_at_, in.kind, in.value, kept_paths_.size(), in.path.size()});
+    Kept k{engine_.time() - loaded_at_, in.kind, in.value, kept_paths_.size(), in.path.size()};
+    if (in.kind == InputKind::Call || in.kind == InputKind::Set) {
+        k.call = kept_calls_.size();
+        kept_calls_.push_back(in);
+    }
+    kept_.push_back(k);
     kept_paths_ += in.path;
     since_load_made_ = false;
 }
@@ -215,67 +333,13 @@ const std::vector<TimedInput>& Session::inputs_since_load() const {
     if (!since_load_made_) {
         since_load_.clear();
         since_load_.reserve(kept_.size());
-        for (const Kept& k : kept_)
-            since_load_.push_back({k.after_load, Input{k.kind, kept_paths_.substr(k.path_at, k.path_size), k.value}});
+        for (const Kept& k : kept_) {
+            if (k.call != kNoCall) since_load_.push_back({k.after_load, kept_calls_[k.call]});
+            else since_load_.push_back({k.after_load, Input{k.kind, kept_paths_.substr(k.path_at, k.path_size), k.value}});
+        }
         since_load_made_ = true;
     }
     return since_load_;
-}
-
-bool Session::reach(const Input& in) {
-    const double now = engine_.time();
-    switch (in.kind) {
-        case InputKind::AdClose:
-            if (!engine_.ads().shown()) return false;
-            if (recording()) record(ad_close_line(now));
-            note_input("ad close", "");
-            engine_.ads().close_shown();
-            return true;
-        case InputKind::Online:
-        case InputKind::Offline: {
-            const bool on = in.kind == InputKind::Online;
-            if (recording()) record(script_time(now) + (on ? " network on" : " network off"));
-            note_input(on ? "network on" : "network off", "");
-            engine_.set_reachability(on ? Reachability::ViaLocalArea : Reachability::NotReachable);
-            return true;
-        }
-        default: break;
-    }
-    // The object may have gone between the touch and this frame: then nothing happens.
-    Object* o = engine_.find_object(in.path);
-    if (!o || o->destroyed() || o->path() != in.path) return false;
-    // A hidden control takes no touch of any kind; a replay would find it hidden too.
-    if (in.kind != InputKind::Up && !o->active_in_hierarchy()) return false;
-    switch (in.kind) {
-        case InputKind::Down:
-            if (recording()) record(touch_line(now, "down", in.path));
-            note_input("down", in.path);
-            engine_.pointer_down(*o);
-            return true;
-        case InputKind::Up:
-            if (recording()) record(touch_line(now, "up", in.path));
-            note_input("up", in.path);
-            engine_.pointer_up(*o);
-            return true;
-        case InputKind::Click:
-            if (recording()) record(touch_line(now, "click", in.path));
-            note_input("click", in.path);
-            engine_.click(*o);
-            return true;
-        case InputKind::Drag: {
-            Slider* s = engine_.drag_target(*o);
-            if (!s) return false;
-            const float v = s->minValue + static_cast<float>(in.value) * (s->maxValue - s->minValue);
-            const Value arg = static_cast<double>(v);
-            if (recording()) record(call_line(now, "Slider", in.path, "SetValue", arg));
-            what_.assign("drag ");
-            append_script_time(what_, v);
-            note_input(what_, in.path);
-            engine_.invoke(*s, "SetValue", arg);
-            return true;
-        }
-        default: return false;
-    }
 }
 
 std::string Session::recording_header(std::string_view what, const std::string& start_file, const std::string& build_file,
@@ -364,6 +428,8 @@ std::string Fold::check(const Input& in) const {
         case InputKind::AdClose: return state_.ad() ? "" : "no advertisement is on screen";
         case InputKind::Online:
         case InputKind::Offline: return {};
+        case InputKind::Call:
+        case InputKind::Set: return "a page touches objects: it calls no operation and sets no field";
         default: break;
     }
     if (in.path.empty()) return "a touch names the path of an object";

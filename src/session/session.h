@@ -48,22 +48,62 @@ enum class InputKind : std::uint8_t {
 #define TS_INPUT_KIND_ENUMERATOR(id, text) id,
     TS_INPUT_KINDS(TS_INPUT_KIND_ENUMERATOR)
 #undef TS_INPUT_KIND_ENUMERATOR
+    // What only a play script hands a session: a call of a bound operation and a field
+    // set. A page touches objects; it calls nothing.
+    Call,
+    Set,
 };
 inline constexpr std::string_view kInputKindNames[] = {
 #define TS_INPUT_KIND_NAME(id, text) text,
     TS_INPUT_KINDS(TS_INPUT_KIND_NAME)
 #undef TS_INPUT_KIND_NAME
 };
-inline constexpr std::size_t kInputKindCount = std::size(kInputKindNames);
+inline constexpr std::size_t kInputKindCount = std::size(kInputKindNames);  // the page's
 
 // Touches name an object of the current scene; a drag's value is the slider's position
-// from 0 to 1; the advertisement's closing and the network name nothing.
+// from 0 to 1; the advertisement's closing and the network name nothing. A call or a set
+// names a component by its type and its object's path ("" for the scene's one component
+// of that type), and the operation or field.
 struct Input {
     using Kind = InputKind;
+    Input() = default;
+    Input(Kind k, std::string p = {}, double v = 0) : kind(k), path(std::move(p)), value(v) {}
+
     Kind kind = Kind::Click;
     std::string path;
     double value = 0;
+    std::string type, member;
+    Value argument;  // a call's argument (null for none), a set's value
 };
+
+// What an input reached, or why nothing: the engine's checks. A touch or a drag reaches
+// only an object active in the hierarchy (an up still releases what its down pressed,
+// wherever that is); a call reaches a component on a hidden object too, as the scene's own
+// event lists and delayed calls do; a refused input changes nothing, not even what the
+// pointer holds.
+enum class Refusal : std::uint8_t {
+    None,
+    Missing,          // no object or component under the name it gives (gone, or never there, or more than one)
+    Hidden,           // a touch or a drag on an object that is hidden or in an inactive hierarchy
+    NoSlider,         // a drag on an object without a slider
+    NoAdvertisement,  // the advertisement's closing with none on screen
+    BadValue,         // a set whose value the field does not take
+};
+struct Delivery {
+    Refusal refusal = Refusal::None;
+    std::string target;   // the path of the object it reached, else the name it gave
+    std::string problem;  // a script's line shows it: why its target is missing or its value bad
+    double value = 0;     // a drag: the slider's value it sets
+    bool reached() const { return refusal == Refusal::None; }
+};
+
+// Delivers `input` now, with the engine's checks. `names`: a script's input, which may
+// name an object by its unique name (a page's names it by its path). `told` hears what it
+// reached, or why nothing, just before it acts (a set, which makes no effect, once done).
+// What every transport and `toysim play` deliver through; a Session keeps what it delivers.
+Delivery deliver_input(Engine& engine, const Input& input, bool names, const std::function<void(const Delivery&)>& told = {});
+// The same into `d`, whose texts keep their room: what a session delivers every input with.
+void deliver_input(Engine& engine, const Input& input, bool names, Delivery& d, const std::function<void(const Delivery&)>& told = {});
 
 // An input as it reached the engine: its time counted from the load of the scene it was
 // given in, so that it replays onto that scene freshly loaded.
@@ -180,11 +220,11 @@ public:
     std::size_t queued() const { return inputs_.size(); }
     // One frame at the frame rate's step, the queued inputs delivered in it.
     void step();
-    // Delivers an input now, with the engine's checks: an object that is gone, hidden or
-    // in an inactive hierarchy takes no touch, no drag, no call, and nothing of it is
-    // recorded (an up still releases what its down pressed, wherever that is). Returns
-    // whether the input reached the engine.
-    bool deliver(const Input& input);
+    // Delivers an input now, with the engine's checks (deliver_input): what they refuse is
+    // not recorded. Returns whether the input reached the engine.
+    bool deliver(const Input& input) { return deliver_input(input).reached(); }
+    // The same, saying what it reached or why nothing (until the next input).
+    const Delivery& deliver_input(const Input& input);
     // Replaying. The inputs that reached the engine since the current scene loaded, in
     // order: at most kKeptInputs, past which inputs_complete() is false. The list is made
     // when asked for and stays as it is until the next input or scene load.
@@ -216,7 +256,7 @@ public:
     std::string recording_footer() const;
 
 private:
-    bool reach(const Input& input);  // deliver() but for keeping it
+
     bool recording() const { return static_cast<bool>(options_.record); }
     void note_input(std::string_view what, std::string_view target);
     void record(const std::string& line) {
@@ -241,6 +281,7 @@ private:
     std::vector<Input> stepping_;
     std::vector<bool> stepped_;
     std::string what_;  // an input as the fold is told of it ("drag 0.5"), kept for its room
+    Delivery delivery_;  // the last input's, kept for its room
     double loaded_at_ = 0;
     // The inputs since the load, kept compactly (their paths in one text) so that keeping
     // one takes nothing from the heap once warm; the list of inputs_since_load() is made
@@ -250,9 +291,12 @@ private:
         InputKind kind{};
         double value = 0;
         std::size_t path_at = 0, path_size = 0;
+        std::size_t call = kNoCall;  // a call's or a set's other members, in kept_calls_
     };
+    static constexpr std::size_t kNoCall = static_cast<std::size_t>(-1);
     std::vector<Kept> kept_;
     std::string kept_paths_;
+    std::vector<Input> kept_calls_;
     mutable std::vector<TimedInput> since_load_;
     mutable bool since_load_made_ = true;
     bool since_load_complete_ = true;

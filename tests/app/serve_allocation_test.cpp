@@ -2,9 +2,9 @@
 // (the combining gadget's) is played by touch through a served session, the scene is
 // reloaded by its own reload button, and the script is played again; every frame of the
 // second play from 2 s after the load (the scene's start-up done) is counted, from the
-// inputs queued to the stream messages written for a page. The same is counted for a
-// session that only plays (no fold, no hub, no page): what the engine itself takes for the
-// scene's doings (an object the scene makes at run time). The serve path is the difference.
+// inputs queued to the stream messages written for a page. The same is counted for the
+// engine alone, its clicks delivered straight: what the engine itself takes for the scene's
+// doings (an object the scene makes at run time). The serve path is the difference.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "app/serve_hub.h"
 #include "app_support.h"
 #include "platform/scene_loader.h"
+#include "session/frame_rate.h"
 
 namespace ts::testing {
 namespace {
@@ -101,25 +102,38 @@ TEST(ServeAllocations, NoneForTheEffectsOfAWarmSession) {
         [&] { return served.hub().time(); }, [&] { return served.hub().sequence(); });
     EXPECT_EQ(loads, 1u) << "the reload button loads the scene again";
 
-    session::SessionOptions so;
-    so.build_file = (scenes / "build.json").string();
-    so.start = "Torvane";
-    so.fold = false;
-    session::Session alone(so);
-    ASSERT_EQ(alone.open(), "");
-    alone.start();
-    const Counted engine = count(
-        clicks, reload->path(), [&](session::Input i) { alone.submit(std::move(i)); }, [&] { alone.step(); },
-        [&] { return alone.engine().time(); }, [&] { return alone.engine().trace().count(); });
+    // The engine alone, its clicks delivered straight, by the frame rule every session follows.
+    Engine engine;
+    engine.set_step(1.0 / o.fps);
+    engine.random().seed(o.seed);
+    SceneLoadResult alone = build_scene_from_file(engine, (scenes / "torvane.json").string(), "Torvane");
+    ASSERT_TRUE(alone.ok());
+    const BuildListResult build = load_build_list((scenes / "build.json").string());
+    use_build_list(engine, build.list);
+    engine.replace_scene(std::move(alone.scene));
+    std::vector<std::string> due;
+    const Counted bare = count(
+        clicks, reload->path(), [&](session::Input i) { due.push_back(std::move(i.path)); },
+        [&] {
+            session::follow_target_frame_rate(engine, o.fps);
+            const double at = engine.frames_run() == 0 ? 0.0 : engine.scheduler().time_of(engine.frame() + 1);
+            for (const std::string& path : due)
+                engine.queue_input(at, [&engine, p = &path] {
+                    if (Object* target = engine.find_object(*p)) engine.click(*target);
+                });
+            engine.step();
+            due.clear();
+        },
+        [&] { return engine.time(); }, [&] { return engine.trace().count(); });
 
     ASSERT_GT(serve.effects, 200u);
-    EXPECT_EQ(serve.effects, engine.effects);
-    const std::size_t serve_path = serve.allocations - std::min(serve.allocations, engine.allocations);
+    EXPECT_EQ(serve.effects, bare.effects) << "both played alike";
+    const std::size_t serve_path = serve.allocations - std::min(serve.allocations, bare.allocations);
     std::printf("measure: serve path once warm: %zu allocations in %lld frames with %llu effects, %.3f per effect (goal 0); "
                 "the engine alone in the same frames: %zu\n",
                 serve_path, static_cast<long long>(serve.frames), static_cast<unsigned long long>(serve.effects),
-                static_cast<double>(serve_path) / static_cast<double>(serve.effects), engine.allocations);
-    EXPECT_EQ(serve.allocations, engine.allocations) << "what the serve path took itself";
+                static_cast<double>(serve_path) / static_cast<double>(serve.effects), bare.allocations);
+    EXPECT_EQ(serve.allocations, bare.allocations) << "what the serve path took itself";
 #endif
 }
 
