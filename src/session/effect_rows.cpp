@@ -80,7 +80,7 @@ void EffectRows::push(const Effect& e) {
     scratch_.clear();
     append_effect_text(scratch_, e);
     // The table grows with every text it has not seen; past its bound it keeps only the rows' texts.
-    if (texts_.size() >= 4 * limit_ + 1024) {
+    if (texts_.size() >= kTextsPerRow * limit_ + kTextsBeyond) {
         std::vector<std::uint32_t*> ids;
         ids.reserve(count_);
         for (std::size_t i = 0; i < count_; ++i) ids.push_back(&row(i).text);

@@ -71,6 +71,8 @@ public:
     // "count" and the time, frame and sequence number of the latest.
     std::string json() const;
     std::size_t size() const { return count_; }
+    std::size_t kept_texts() const { return texts_.size(); }  // at most kTextsPerRow × limit + kTextsBeyond
+    static constexpr std::size_t kTextsPerRow = 4, kTextsBeyond = 1024;
     void clear();
 
 private:

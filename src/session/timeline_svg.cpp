@@ -200,7 +200,7 @@ void TimelineSvg::drop_input() {
 }
 
 void TimelineSvg::compact_texts() {
-    if (!limit_ || texts_.size() < 8 * limit_ + 1024) return;
+    if (!limit_ || texts_.size() < kTextsPerItem * limit_ + kTextsBeyond) return;
     std::vector<std::uint32_t*> ids;
     ids.reserve(2 * marks_.size() + inputs_.size());
     for (std::size_t i = 0; i < marks_.size(); ++i) {

@@ -43,6 +43,9 @@ public:
     void write(std::ostream& out, const std::string& title, double end = 0, const View& view = {}) const;
     std::size_t marks() const { return marks_.size(); }
     std::size_t inputs() const { return inputs_.size(); }
+    // The texts kept: at most kTextsPerItem × limit + kTextsBeyond with a limit.
+    std::size_t kept_texts() const { return texts_.size(); }
+    static constexpr std::size_t kTextsPerItem = 8, kTextsBeyond = 1024;
 
 private:
     // The latest items, oldest first: `limit` at most, in room made once; all of them
