@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the static site in build/web/: the page and its modules, the engine compiled to
 # WebAssembly (engine/toysim.wasm and its loader), the default scenes and their build list,
-# their spoken lines rendered by espeak-ng (speech/), a web app manifest with its icons,
-# and a service worker that keeps all of it for offline play. Any static file server
+# their spoken lines rendered by espeak-ng (speech/), a Thai web font (fonts/), a web app
+# manifest with its icons, and a service worker that keeps all of it for offline play. Any static file server
 # serves the folder; the page opens on the first scene of the build list.
 # Also writes the command-line runner of the same engine: node build/web/toysim.mjs play ...
 set -euo pipefail
@@ -19,9 +19,11 @@ cmake --build --preset default -j "$jobs" --target toysim_web_speech
 out=build/web
 tmp=build/web.tmp
 rm -rf "$tmp"
-mkdir -p "$tmp/js" "$tmp/engine" "$tmp/node" "$tmp/scenes" "$tmp/icons"
+mkdir -p "$tmp/js" "$tmp/engine" "$tmp/node" "$tmp/scenes" "$tmp/icons" "$tmp/fonts"
 
 cp web/style.css "$tmp/"
+# The Thai face of the scenes' Thai log lines (the style sheet's "toysim Thai").
+cp /usr/share/fonts/woff/tlwg/Loma.woff /usr/share/fonts/woff/tlwg/Loma-Bold.woff "$tmp/fonts/"
 # Each module is compiled whole as it loads (a compile hint the browser may take), rather
 # than each function on the page's thread the first time a touch calls it.
 for f in web/js/*.js; do { echo '//# allFunctionsCalledOnLoad'; cat "$f"; } > "$tmp/js/${f##*/}"; done
@@ -123,6 +125,11 @@ node -e '
     .replace(/^const FILES = .*$/m, `const FILES = ${JSON.stringify(["./", ...files])};`);
   fs.writeFileSync(to, text);
 ' web/sw.js "$tmp/sw.js" "$version" $files
+
+# Any web server reads the site, whoever it runs as: the modes are set here, not left to
+# the umask or to the tools that wrote the files (the speech cache's copies are private).
+find "$tmp" -type d -exec chmod 0755 {} +
+find "$tmp" -type f -exec chmod 0644 {} +
 
 rm -rf "$out"
 mv "$tmp" "$out"

@@ -29,13 +29,14 @@ const rows = [
                                     ['combining-finisher', 'finisher'], ['combining-explosion', 'explosion']] },
 ];
 
-// The newest file of that name under test-results/ (a retried test leaves two).
+// The newest file of that name that a gadget test left under test-results/ (a retried
+// test leaves two; other tests' screenshots of the same name, at other sizes, are not it).
 function find(name) {
   let best = null;
   const walk = dir => {
     for (const e of readdirSync(dir, { withFileTypes: true })) {
       const p = path.join(dir, e.name);
-      if (e.isDirectory()) walk(p);
+      if (e.isDirectory()) { if (dir !== results || e.name.startsWith('gadgets-')) walk(p); }
       else if (e.name === `${name}.png` && (!best || statSync(p).mtimeMs > statSync(best).mtimeMs)) best = p;
     }
   };

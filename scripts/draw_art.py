@@ -440,24 +440,97 @@ def torvane_parts(suffix, P):
         save(f'Button{n}Top{suffix}', p)
 
 
+def belt(p, P, strap):
+    """A strap across, the buckle in the middle where the gadget sits (560 x 150)."""
+    out = [rect(0, 44, 560, 62, 14, fill=p.lin([(0, light(strap, 0.2)), (1, dark(strap, 0.4))]), stroke=INK, stroke_width=4),
+           line(10, 54, 550, 54, stroke=P['trim'], stroke_width=2, stroke_dasharray='10 8', opacity=0.6),
+           line(10, 96, 550, 96, stroke=P['trim'], stroke_width=2, stroke_dasharray='10 8', opacity=0.6)]
+    for x in (40, 470):
+        out.append(rect(x, 30, 50, 90, 10, fill=p.lin([(0, P['trim']), (1, P['trim_deep'])]), stroke=INK, stroke_width=4))
+        out.append(rect(x + 12, 44, 26, 62, 6, fill=P['main'], stroke=INK, stroke_width=3))
+    out.append(rect(170, 8, 220, 134, 30, fill=p.lin([(0, light(P['trim'], 0.3)), (0.5, P['trim']), (1, P['trim_deep'])]),
+                    stroke=INK, stroke_width=5))
+    out.append(rect(196, 26, 168, 98, 22, fill=p.lin([(0, '#1a1b20'), (1, '#050506')]), stroke=P['trim_deep'], stroke_width=4))
+    out.append(path('M210 40 Q280 30 350 40', fill='none', stroke='#ffffff', stroke_width=4, opacity=0.25))
+    out.append(circle(280, 112, 6, fill=P['main'], stroke=INK, stroke_width=2))
+    return out
+
+
+def hero(p, P, armour):
+    """A chibi hero, 600 x 800: a big head, arms at the sides, short legs under the belt
+    (560 to 710). Without armour, a kid in a T-shirt of the character's colour; with it, a
+    helmet with a visor and a horn, and plated limbs."""
+    main, deep = P['main'], P['deep']
+    suit = p.lin([(0, light(main, 0.25)), (1, dark(main, 0.3))])
+    skin, hair, jeans = '#f2c49b', '#3b2416', '#35507a'
+    # Legs and boots.
+    for x in (185, 325):
+        p.add(rect(x, 640, 90, 110, 30, fill=p.lin([(0, light(deep if armour else jeans, 0.2)), (1, dark(deep if armour else jeans, 0.3))]),
+                   stroke=INK, stroke_width=5))
+        p.add(rect(x - 10, 730, 110, 56, 26, fill=P['trim'] if armour else '#f4f4f6', stroke=INK, stroke_width=5))
+    # Arms, hands.
+    for sx in (-1, 1):
+        x = 300 + sx * 190
+        p.add(path(f'M{300 + sx * 130} 350 Q{x + sx * 40} 420 {x + sx * 10} 600', fill='none', stroke=INK, stroke_width=74, stroke_linecap='round'))
+        p.add(path(f'M{300 + sx * 130} 350 Q{x + sx * 40} 420 {x + sx * 10} 600', fill='none', stroke=main if armour else skin,
+                   stroke_width=60, stroke_linecap='round'))
+        if armour:
+            p.add(circle(300 + sx * 140, 360, 52, fill=p.lin([(0, light(P['trim'], 0.3)), (1, P['trim_deep'])]), stroke=INK, stroke_width=5))
+        else:
+            p.add(path(f'M{300 + sx * 130} 350 Q{x + sx * 30} 390 {x + sx * 30} 430', fill='none', stroke=main, stroke_width=66, stroke_linecap='round'))
+        p.add(circle(x + sx * 10, 610, 36, fill=P['trim'] if armour else skin, stroke=INK, stroke_width=5))
+    # Body.
+    p.add(rect(150, 330, 300, 330, 80, fill=suit, stroke=INK, stroke_width=6))
+    if armour:
+        p.add(path('M190 360 L300 430 L410 360 L410 470 L300 530 L190 470 Z', fill=p.lin([(0, light(P['trim'], 0.3)), (1, P['trim_deep'])]),
+                   stroke=INK, stroke_width=5))
+        p.add(circle(300, 450, 26, fill=P['eye'], stroke=INK, stroke_width=4))
+    else:
+        p.add(poly(star_points(300, 450, 46, 20, 5), fill='#ffffff', opacity=0.9))
+    # Head.
+    if armour:
+        p.add(path('M300 40 L330 150 L270 150 Z', fill=P['trim'], stroke=INK, stroke_width=5))
+        p.add(circle(300, 230, 150, fill=p.lin([(0, light(main, 0.3)), (1, dark(main, 0.35))]), stroke=INK, stroke_width=7))
+        p.add(path('M170 220 Q300 160 430 220 L410 300 Q300 330 190 300 Z', fill=p.lin([(0, light(P['eye'], 0.4)), (1, dark(P['eye'], 0.4))]),
+                   stroke=INK, stroke_width=6))
+        p.add(path('M200 226 Q300 190 400 226', fill='none', stroke='#ffffff', stroke_width=8, opacity=0.5))
+        p.add(rect(270, 320, 60, 40, 14, fill=P['trim'], stroke=INK, stroke_width=4))
+    else:
+        p.add(circle(300, 240, 140, fill=skin, stroke=INK, stroke_width=7))
+        p.add(path('M160 230 Q170 90 300 90 Q430 90 440 230 Q400 150 300 160 Q220 160 160 230 Z', fill=hair, stroke=INK, stroke_width=6))
+        for ex in (-55, 55):
+            p.add(ellipse(300 + ex, 250, 20, 28, fill=INK))
+            p.add(circle(300 + ex + 6, 240, 7, fill='#ffffff'))
+        p.add(path('M245 310 Q300 350 355 310', fill='none', stroke=INK, stroke_width=8, stroke_linecap='round'))
+        for ex in (-95, 95):
+            p.add(circle(300 + ex, 300, 18, fill='#ff8a8a', opacity=0.45))
+
+
+def nettrak_hero():
+    # The Nettrak hero behind the sword, as the Torvane one is drawn: a kid at rest, and the
+    # armour that the transformation shows.
+    P = dict(NETTRAK, trim_deep=dark(NETTRAK['trim'], 0.45))
+    for name, armour in (('HeroNettrak', False), ('HeroNettrakArmour', True)):
+        p = Pic(600, 800)
+        hero(p, P, armour)
+        save(name, p)
+
+
 def torvane_extras():
     for suffix, P in (('_Torvane', TORVANE), ('_DarkTorvane', DARK)):
         torvane_parts(suffix, P)
-    # The belts: a strap across, the buckle in the middle where the gadget sits.
+    # The hero before the transformation: a cheerful kid in the character's colours, drawn
+    # behind the gadget (600 x 800 at 240, 380 of the stage: the waist where the belt goes).
+    p = Pic(600, 800)
+    hero(p, TORVANE, armour=False)
+    save('HeroTorvane', p)
+    # Transformed, the belt shows with the hero wearing it: the armour in the character's
+    # colours, the belt where the gadget docks (the belt's own place, 560 x 150 at 20, 560).
     for name, P in (('Belt_Torvane', TORVANE), ('Belt_DarkTorvane', DARK)):
-        p = Pic(560, 150)
+        p = Pic(600, 800)
+        hero(p, P, armour=True)
         strap = '#2a2c33' if P is TORVANE else '#121215'
-        p.add(rect(0, 44, 560, 62, 14, fill=p.lin([(0, light(strap, 0.2)), (1, dark(strap, 0.4))]), stroke=INK, stroke_width=4))
-        p.add(line(10, 54, 550, 54, stroke=P['trim'], stroke_width=2, stroke_dasharray='10 8', opacity=0.6))
-        p.add(line(10, 96, 550, 96, stroke=P['trim'], stroke_width=2, stroke_dasharray='10 8', opacity=0.6))
-        for x in (40, 470):
-            p.add(rect(x, 30, 50, 90, 10, fill=p.lin([(0, P['trim']), (1, P['trim_deep'])]), stroke=INK, stroke_width=4))
-            p.add(rect(x + 12, 44, 26, 62, 6, fill=P['main'], stroke=INK, stroke_width=3))
-        p.add(rect(170, 8, 220, 134, 30, fill=p.lin([(0, light(P['trim'], 0.3)), (0.5, P['trim']), (1, P['trim_deep'])]),
-                   stroke=INK, stroke_width=5))
-        p.add(rect(196, 26, 168, 98, 22, fill=p.lin([(0, '#1a1b20'), (1, '#050506')]), stroke=P['trim_deep'], stroke_width=4))
-        p.add(path('M210 40 Q280 30 350 40', fill='none', stroke='#ffffff', stroke_width=4, opacity=0.25))
-        p.add(circle(280, 112, 6, fill=P['main'], stroke=INK, stroke_width=2))
+        p.add(group(belt(p, P, strap), transform='translate(20 560)'))
         save(name, p)
     # Membrane wings that unfold at the summon.
     for name, P in (('TorvaneTopWing', TORVANE), ('DarkTorvaneTopWing', DARK), ('TorvaneUnderWing', TORVANE), ('DarkTorvaneUnderWing', DARK)):
@@ -613,17 +686,20 @@ def hub():
     sub = Pic(1, 1)
     monster(p, 62, 100, '#7ad14a', 0.42, 1)
     save('KillCountPanel', p)
-    # The monsters: three of them on a strip of ground, where the explosions land.
+    # The monsters' strip of ground, where the explosions land; the three monsters stand on
+    # it, each a picture of its own (Worm1 to Worm3, 220 x 230 at x 70, 390, 710), so that
+    # each can take a hit or be blown away and come back.
     p = Pic(1000, 250)
     p.add(rect(0, 0, 1000, 250, 24, fill=p.lin([(0, '#1b1330'), (0.7, '#2a1d3c'), (1, '#3a2a22')])))
     p.add(path('M0 210 C150 196 300 222 500 206 C700 192 850 220 1000 204 L1000 250 L0 250 Z', fill='#4a3426'))
     for x in (60, 300, 640, 900):
         p.add(poly(star_points(x, 40 + (x % 50), 5, 2, 4), fill='#ffffff', opacity=0.5))
-    monster(p, 180, 222, '#7ad14a', 1.0, 0)
-    monster(p, 500, 222, '#c44ad1', 1.05, 1)
-    monster(p, 820, 222, '#e0a321', 0.95, 2)
     p.add(rect(2, 2, 996, 246, 24, fill='none', stroke='#5a4a6a', stroke_width=4))
     save('WormPanel', p)
+    for i, (hue, size) in enumerate((('#7ad14a', 1.0), ('#c44ad1', 1.05), ('#e0a321', 0.95))):
+        p = Pic(220, 230)
+        monster(p, 110, 212, hue, size, i)
+        save(f'Worm{i + 1}', p)
     # The background: deep blue with a soft light where the gadget is.
     p = Pic(1080, 1920)
     p.add(rect(0, 0, 1080, 1920, 0, fill=p.lin([(0, '#0b0e19'), (0.5, '#10162a'), (1, '#07080e')])))
@@ -1030,6 +1106,24 @@ def combining():
         save(name, p)
 
 
+def menu():
+    # The menu's three choices, each its gadget's mark large on a tile of its colour, with
+    # room at the foot for its name and a few words.
+    for name, c, icon in (('TorvaneButton', '#d8262e', icon_beetle), ('NettrakButton', '#8a3cc8', icon_scorpion),
+                          ('VespralButton', '#e0a800', icon_bee)):
+        p = Pic(320, 520)
+        p.add(rect(4, 10, 312, 506, 40, fill=INK, opacity=0.55))
+        p.add(rect(4, 4, 312, 506, 40, fill=dark(c, 0.5), stroke=INK, stroke_width=5))
+        p.add(rect(16, 16, 288, 480, 32, fill=p.lin([(0, light(c, 0.25)), (0.5, c), (1, dark(c, 0.25))])))
+        p.add(rect(28, 24, 264, 34, 17, fill='#ffffff', opacity=0.18))
+        p.add(circle(160, 180, 122, fill=dark(c, 0.55), stroke=INK, stroke_width=4))
+        p.add(circle(160, 180, 110, fill='none', stroke='#ffffff', stroke_width=3, opacity=0.3))
+        p.add(icon(160, 186, 170, light(c, 0.7)))
+        save(name, p)
+    for name, c, icon in (('WidgetsButton', '#2d6b5c', icon_star), ('DemoButton', '#2f4fa8', icon_waves)):
+        key(name, 360, 130, c, icon)
+
+
 def main():
     torvane_extras()
     led('LED', '#33ff66')
@@ -1038,8 +1132,10 @@ def main():
     hub()
     character_cards()
     nettrak()
+    nettrak_hero()
     vespral()
     combining()
+    menu()
     print(f'{len(MADE)} pictures in {os.path.normpath(OUT)}')
 
 

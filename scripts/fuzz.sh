@@ -11,7 +11,7 @@ forks=${FUZZ_FORKS:-0}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
-for target in scene_loader json_value play_script settings_file serve_request; do
+for target in scene_loader json_value play_script settings_file serve_request session_script play_session; do
   seeds=fuzz/corpus/$target
   case "$target" in scene_loader | json_value) seeds=build/fuzz/fuzz/corpus/scene_loader ;; esac
   work=run/fuzz/$target

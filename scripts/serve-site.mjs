@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // A plain static file server for the site that scripts/build-web.sh writes: the files of
-// a folder as they are, on loopback, nothing else (any static host does as well).
+// a folder as they are, with their Last-Modified time, on loopback, nothing else (any
+// static host does as well).
 //   node scripts/serve-site.mjs [DIR] [PORT]     (default build/web, 8000; 0: any free port)
 import { createReadStream, existsSync, statSync } from 'node:fs';
 import http from 'node:http';
@@ -33,7 +34,18 @@ export function startSite(dir, port = 0, { under = '' } = {}) {
       res.end('not found');
       return;
     }
-    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Content-Length': statSync(file).size });
+    // As most static hosts do: the file's time, and no Cache-Control, so a browser keeps
+    // what it fetched as fresh for a while by that time alone.
+    const st = statSync(file);
+    const modified = new Date(Math.floor(st.mtimeMs / 1000) * 1000);
+    const since = Date.parse(req.headers['if-modified-since'] || '');
+    if (!Number.isNaN(since) && modified.getTime() <= since) {
+      res.writeHead(304, { 'Last-Modified': modified.toUTCString() });
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Content-Length': st.size,
+                         'Last-Modified': modified.toUTCString() });
     createReadStream(file).pipe(res);
   });
   return new Promise((resolve, reject) => {

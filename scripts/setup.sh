@@ -9,13 +9,16 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libcpp-httplib-dev libboost-dev
 )
-# Extra groups, asked for by name: "fuzz" (clang-15 for libFuzzer), "speech" (espeak-ng,
+# Extra groups, asked for by name: "fuzz" (clang-15 for libFuzzer), "coverage" (it and
+# llvm-15's profile tools, for scripts/fuzz-coverage.sh), "speech" (espeak-ng,
 # which renders the page's spoken lines), "web" (speech and the browser tests: chromium,
 # node and npm), "wasm" (the static site of scripts/build-web.sh: emscripten, the acorn
-# module its optimiser runs on, rsvg-convert for the icons, espeak-ng and node).
+# module its optimiser runs on, rsvg-convert for the icons, espeak-ng, a Thai web font and
+# node).
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang-15) ;;
+    coverage) packages+=(clang-15 llvm-15) ;;
     speech) packages+=(espeak-ng) ;;
     web)
       # fonts-thai-tlwg: the Thai log lines of the scenes, named in the page's font stack.
@@ -26,7 +29,8 @@ for group in "$@"; do
       command -v npm >/dev/null 2>&1 || packages+=(npm)
       ;;
     wasm)
-      packages+=(emscripten node-acorn librsvg2-bin espeak-ng)
+      # fonts-thai-tlwg-web: the Thai face the site carries for the scenes' Thai log lines.
+      packages+=(emscripten node-acorn librsvg2-bin espeak-ng fonts-thai-tlwg-web)
       command -v node >/dev/null 2>&1 || packages+=(nodejs)
       ;;
     *) echo "setup.sh: unknown group '$group'" >&2; exit 2 ;;

@@ -1,12 +1,15 @@
 // The static site's service worker (scripts/build-web.sh fills in the two lines below):
-// on install it keeps every file of the site in a cache named after the build, then
+// on install it keeps every file of the site, fetched anew, in a cache named after the build, then
 // answers from that cache first, so the site plays offline after its first load. Once it
 // takes over it drops the caches of other builds. `toysim serve` never registers it.
 const CACHE = 'toysim-unbuilt';
 const FILES = [];
 
 self.addEventListener('install', event => {
-  event.waitUntil(caches.open(CACHE).then(cache => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  // Each file from the server itself: the browser's cache may hold the build before,
+  // which a static host's Last-Modified alone keeps fresh for hours.
+  const requests = FILES.map(f => new Request(f, { cache: 'reload' }));
+  event.waitUntil(caches.open(CACHE).then(cache => cache.addAll(requests)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', event => {

@@ -88,8 +88,8 @@ int run_check(const CheckOptions& options, std::ostream& out, std::ostream& err,
         report(r.issues);
         if (!options.script.empty() && r.ok()) {
             std::string text;
-            if (!read_script(options.script, in, text)) {
-                out << options.script << ": cannot read the file\n";
+            if (std::string why = read_script(options.script, in, text); !why.empty()) {
+                out << script_label(options.script) << ": " << why << '\n';
                 ++errors;
                 continue;
             }

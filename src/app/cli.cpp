@@ -41,9 +41,9 @@ namespace {
 
 // An installed toysim serves its installed scenes and page unless told otherwise, or
 // unless the folder it runs in has its own.
-void use_installed_data(ServeOptions& o, const CLI::App& sub) {
+void use_installed_data(ServeOptions& o, const CLI::App& sub, const char* argv0) {
     namespace fs = std::filesystem;
-    const std::optional<fs::path> data = installed_data_dir();
+    const std::optional<fs::path> data = installed_data_dir(program_location(argv0));
     if (!data) return;
     std::error_code ec;
     if (!sub.count("--scenes") && !fs::is_regular_file(fs::path(o.scenes) / "build.json", ec) &&
@@ -56,7 +56,7 @@ void use_installed_data(ServeOptions& o, const CLI::App& sub) {
 
 }  // namespace
 
-void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, const ServeRunner& runner) {
+void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, const ServeRunner& runner, const char* argv0) {
     auto opt = std::make_shared<ServeOptions>();
     CLI::App* sub = app.add_subcommand("serve", "Run the scenes in real time and serve the page that shows them");
     sub->add_option("--port", opt->port, "TCP port (0: any free port)")->check(CLI::Range(0, 65535));
@@ -73,8 +73,8 @@ void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream&
     sub->add_flag("--exit-on-quit", opt->exit_on_quit,
                   "Exit when the application quits (otherwise the page's \"Start again\" starts a new session)");
     sub->add_flag("--list-scenes", opt->list_scenes, "Print the names of the build list's scenes in index order and exit");
-    sub->callback([opt, sub, &exit_code, &out, &err, runner] {
-        use_installed_data(*opt, *sub);
+    sub->callback([opt, sub, &exit_code, &out, &err, runner, argv0] {
+        use_installed_data(*opt, *sub, argv0);
         exit_code = runner(*opt, out, err);
     });
 }
@@ -91,7 +91,7 @@ int toysim_main(int argc, const char* const* argv, std::ostream& out, std::ostre
     const bool all = first != "check" && first != "play" && first != "serve" && first != "soak";
     if (all || first == "check") setup_check(app, exit_code, out, err, in);
     if (all || first == "play") setup_play(app, exit_code, out, err, in);
-    if (all || first == "serve") setup_serve(app, exit_code, out, err, serve);
+    if (all || first == "serve") setup_serve(app, exit_code, out, err, serve, argc > 0 ? argv[0] : nullptr);
     if (all || first == "soak") setup_soak(app, exit_code, out, err);
     return run_command_line(app, argc, argv, out, err, exit_code);
 }

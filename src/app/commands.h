@@ -64,7 +64,10 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
 
 void setup_check(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, std::istream& in);
 void setup_play(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, std::istream& in);
-void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, const ServeRunner& runner);
+// `argv0`: the name the program was started by, which tells where it is installed when
+// /proc does not.
+void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream& err, const ServeRunner& runner,
+                 const char* argv0 = nullptr);
 
 
 // Parses argv into the subcommands set up on `app` and runs the one chosen: its exit

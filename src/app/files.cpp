@@ -1,28 +1,18 @@
 #include "app/files.h"
 
 #include <filesystem>
-#include <fstream>
 #include <istream>
-#include <sstream>
 
+#include "platform/file_read.h"
 #include "platform/json_value.h"
 
 namespace ts::app {
 
-namespace {
-bool read_all(std::istream& in, std::string& text) {
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    text = std::move(buf).str();
-    return !in.bad();
-}
-}  // namespace
-
 bool looks_like_build_list(const std::string& path) {
     if (std::filesystem::path(path).filename() == "build.json") return true;
-    std::ifstream in(path, std::ios::binary);
+    // A file that cannot be read is not one: loading it as a scene tells why.
     std::string text;
-    if (!in || !read_all(in, text)) return false;
+    if (!read_regular_file(path, kSceneFileLimit, text).empty()) return false;
     // Read as the scene loader reads, without making a Value of every member.
     const auto doc = JsonTree::parse(text);
     return doc && doc->root().find("scenes").valid() && !doc->root().find("objects").valid();
@@ -36,11 +26,9 @@ BuildListResult find_build_list(const std::string& scene, const std::string& giv
     return {};
 }
 
-bool read_script(const std::string& name, std::istream& in, std::string& text) {
-    if (name == "-") return read_all(in, text);
-    std::ifstream f(name, std::ios::binary);
-    if (!f) return false;
-    return read_all(f, text);
+std::string read_script(const std::string& name, std::istream& in, std::string& text) {
+    if (name == "-") return read_limited(in, kScriptFileLimit, text);
+    return read_regular_file(name, kScriptFileLimit, text);
 }
 
 std::string script_label(const std::string& name) { return name == "-" ? "<stdin>" : name; }

@@ -15,12 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path running_program() {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : p;
-}
-
 bool holds_data(const fs::path& dir) {
     std::error_code ec;
     return fs::is_regular_file(dir / "web" / "index.html", ec) || fs::is_regular_file(dir / "scenes" / "build.json", ec);
@@ -30,8 +24,19 @@ bool holds_data(const fs::path& dir) {
 
 std::string_view toysim_version() { return TOYSIM_VERSION; }
 
-std::optional<fs::path> installed_data_dir() {
-    const fs::path self = running_program();
+fs::path program_location(const char* argv0, const char* self_link) {
+    std::error_code ec;
+    if (fs::path p = fs::read_symlink(self_link, ec); !ec && p.is_absolute()) return p;
+    // Without /proc (a container, a namespace that unmounted it) the name it was started
+    // by, when that is a path: relative ones are to the working folder it started in.
+    if (argv0 && std::strchr(argv0, '/')) {
+        fs::path p = fs::absolute(argv0, ec);
+        if (!ec) return p.lexically_normal();
+    }
+    return {};
+}
+
+std::optional<fs::path> installed_data_dir(const fs::path& self) {
     if (self.empty()) return std::nullopt;
     const bool server = self.filename() == TOYSIM_SERVER_PROGRAM;
     const fs::path dir = (self.parent_path() / (server ? TOYSIM_SERVER_TO_DATA : TOYSIM_BIN_TO_DATA)).lexically_normal();
@@ -39,16 +44,21 @@ std::optional<fs::path> installed_data_dir() {
     return dir;
 }
 
-fs::path server_program_path() {
-    const fs::path self = running_program();
+fs::path server_program_path(const fs::path& self) {
+    if (self.empty()) return {};
     const fs::path beside = self.parent_path() / TOYSIM_SERVER_PROGRAM;
     std::error_code ec;
-    if (self.empty() || fs::is_regular_file(beside, ec)) return beside;
+    if (fs::is_regular_file(beside, ec)) return beside;
     return (self.parent_path() / TOYSIM_BIN_TO_SERVER / TOYSIM_SERVER_PROGRAM).lexically_normal();
 }
 
-int run_server_program(const char* const* argv, std::ostream& err) {
-    const std::string program = server_program_path().string();
+int run_server_program(const char* const* argv, const fs::path& self, std::ostream& err) {
+    const std::string program = server_program_path(self).string();
+    if (program.empty()) {
+        err << "toysim serve: cannot tell where this toysim is (no /proc/self/exe, and it was started by a name without "
+               "a folder); start it by its path, e.g. /usr/bin/toysim serve\n";
+        return 1;
+    }
     std::vector<char*> args;
     args.push_back(const_cast<char*>(program.c_str()));
     for (const char* const* a = argv + 1; *a; ++a) args.push_back(const_cast<char*>(*a));

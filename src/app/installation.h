@@ -12,16 +12,22 @@ namespace ts::app {
 
 std::string_view toysim_version();
 
-// share/toysim of the tree the running program was installed in, when it holds the page
-// or the scenes.
-std::optional<std::filesystem::path> installed_data_dir();
+// Where the running program is: the file /proc/self/exe names, else `argv0` made
+// absolute when it is a path (holds a slash); empty when neither tells. Never a program
+// found in the working folder or on PATH, which could be anyone's.
+std::filesystem::path program_location(const char* argv0, const char* self_link = "/proc/self/exe");
 
-// The server program for this toysim: beside it (a build tree), else where an install
-// puts it.
-std::filesystem::path server_program_path();
+// share/toysim of the tree the program at `self` was installed in, when it holds the
+// page or the scenes.
+std::optional<std::filesystem::path> installed_data_dir(const std::filesystem::path& self);
 
-// Replaces this process with the server program, given the same arguments; returns 1
-// after telling `err` why only when it cannot be run.
-int run_server_program(const char* const* argv, std::ostream& err);
+// The server program for the toysim at `self`: beside it (a build tree), else where an
+// install puts it; empty when `self` is.
+std::filesystem::path server_program_path(const std::filesystem::path& self);
+
+// Replaces this process with the server program of the toysim at `self`, given the same
+// arguments; returns 1 after telling `err` why only when it cannot be run (or `self` is
+// not known).
+int run_server_program(const char* const* argv, const std::filesystem::path& self, std::ostream& err);
 
 }  // namespace ts::app

@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     const ts::app::ServeRunner serve = [argv](const ts::app::ServeOptions&, std::ostream&, std::ostream& err) {
         std::cout.flush();
-        return ts::app::run_server_program(argv, err);
+        return ts::app::run_server_program(argv, ts::app::program_location(argv[0]), err);
     };
     return ts::app::toysim_main(argc, argv, std::cout, std::cerr, std::cin, serve);
 }

@@ -130,8 +130,8 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
     session::SessionScript script;
     if (!options.script.empty()) {
         std::string text;
-        if (!read_script(options.script, in, text)) {
-            err << script_label(options.script) << ": cannot read the file\n";
+        if (std::string why = read_script(options.script, in, text); !why.empty()) {
+            err << script_label(options.script) << ": " << why << '\n';
             return 1;
         }
         session::SessionScriptResult parsed = parse_session_script(text, script_label(options.script), *loaded.scene, &build.list);
@@ -194,6 +194,9 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err, s
     }
     engine.trace().unsubscribe(sink);
     output.finish(title, engine.time());
+    // A change still waiting for another process's lock on the settings file is lost.
+    if (engine.settings().write_pending() && engine.settings().pending())
+        err << "toysim play: warning: " << options.settings << " stayed locked by another process; the latest settings changes are not written\n";
     out.flush();
     if (stats) {
         const auto done = std::chrono::steady_clock::now();

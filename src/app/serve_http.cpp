@@ -20,16 +20,15 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "app/serve.h"
 #include "app/serve_hub.h"
 #include "app/speech.h"
+#include "platform/file_read.h"
 #include "platform/json_value.h"
 
 namespace ts::app {
@@ -39,7 +38,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kStreamTick = std::chrono::seconds(2);  // idle streams get a tick this often
-constexpr std::uintmax_t kMaxStaticFile = 16u << 20;
+constexpr FileLimit kStaticFileLimit{"a file of the page", std::size_t{16} << 20};
 constexpr std::size_t kMaxPath = 1024;
 
 void json_error(httplib::Response& res, int status, const std::string& message) {
@@ -155,10 +154,20 @@ struct HeadCheck {
     std::size_t body = 0;  // Content-Length, when it is a number
 };
 
+// A header's name is a token: no space in it, nor between it and its colon. One that is
+// not would not be read as the header it spells (the library would take "Content-Length "
+// for another header and wait for a body to its end).
+bool token(std::string_view name) {
+    if (name.empty()) return false;
+    for (unsigned char c : name)
+        if (!std::isalnum(c) && std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos) return false;
+    return true;
+}
+
 HeadCheck check_head(std::string_view head) {
     HeadCheck r;
     int lengths = 0, hosts = 0, origins = 0, ranges = 0;
-    bool several_ranges = false;
+    bool several_ranges = false, bad_name = false;
     std::string_view rest = head.substr(std::min(head.size(), head.find('\n') + 1));
     while (!rest.empty()) {
         const std::size_t nl = rest.find('\n');
@@ -170,6 +179,7 @@ HeadCheck check_head(std::string_view head) {
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view name = line.substr(0, colon);
+        bad_name = bad_name || !token(name);
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
         if (same_name(name, "Content-Length")) {
@@ -188,7 +198,10 @@ HeadCheck check_head(std::string_view head) {
         r.status = 400;
         r.message = std::string(name) + " is given more than once";
     };
-    if (lengths > 1) twice("Content-Length");
+    if (bad_name) {
+        r.status = 400;
+        r.message = "a header's name is one word followed at once by its colon";
+    } else if (lengths > 1) twice("Content-Length");
     else if (hosts > 1) twice("Host");
     else if (origins > 1) twice("Origin");
     else if (ranges > 1 || several_ranges) {
@@ -298,14 +311,14 @@ private:
 
 // A connection's socket, read through a buffer, with the limits the library's own
 // connection loop lacks: a request's head and body must arrive within kRequestTime of
-// its first byte (a page on loopback sends them at once; a client that trickles bytes
-// would hold a thread for ever), a head is at most kMaxHead bytes and is whole in the
+// its first byte, with no pause of the read timeout (a page on loopback sends them at
+// once; a client that trickles bytes would hold a thread for ever), a head is at most kMaxHead bytes and is whole in the
 // buffer before the library reads it (so it can be checked first), and writes go out
 // while the client has only closed its sending side, so that a client which half-closes
 // after its request still gets the answer.
 class GuardedStream final : public httplib::Stream {
 public:
-    enum class Failure { None, Ended, TimedOut, HeadTooLarge };
+    enum class Failure { None, Ended, Stalled, TimedOut, HeadTooLarge };
     static constexpr auto kRequestTime = std::chrono::seconds(10);
     static constexpr std::size_t kMaxHead = 16u << 10;
 
@@ -365,7 +378,7 @@ public:
 
     ssize_t write(const char* ptr, size_t size) override {
         // A request cut short by a limit is answered with that limit's status, below.
-        if (failure_ == Failure::TimedOut || failure_ == Failure::HeadTooLarge) return -1;
+        if (failure_ == Failure::Stalled || failure_ == Failure::TimedOut || failure_ == Failure::HeadTooLarge) return -1;
         std::size_t sent = 0;
         while (sent < size) {
             if (!wait(POLLOUT, write_timeout_)) return -1;
@@ -413,6 +426,8 @@ public:
         std::string response;
         if (failure_ == Failure::TimedOut)
             response = error_response(408, "the request did not arrive within " + std::to_string(kRequestTime.count()) + " s");
+        else if (failure_ == Failure::Stalled)
+            response = error_response(408, "the request stopped for " + std::to_string(read_timeout_.count() / 1000) + " s before it was whole");
         else if (failure_ == Failure::HeadTooLarge)
             response = error_response(431, "the request's head is larger than " + std::to_string(kMaxHead) + " bytes");
         else
@@ -432,7 +447,7 @@ private:
     bool fill() {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !wait(POLLIN, std::min(left, read_timeout_))) {
-            failure_ = Failure::TimedOut;
+            failure_ = left <= read_timeout_ ? Failure::TimedOut : Failure::Stalled;
             return false;
         }
         if (begin_ == end_) begin_ = end_ = 0;
@@ -824,6 +839,20 @@ void ServeSession::Impl::routes() {
             const_cast<httplib::Request&>(req).ranges.clear();
         return httplib::Server::HandlerResponse::Unhandled;
     });
+    // A request that the handler above would refuse from its head is refused before the
+    // client is told to send its body.
+    server.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+        int status = 0;
+        if (!allowed_host(req)) {
+            json_error(res, status = 403, "requests come from the page on this server only");
+        } else if (auto [refused, message] = refused_body(req); refused != 0) {
+            json_error(res, status = refused, message);
+        } else {
+            return 100;
+        }
+        res.set_header("Connection", "close");
+        return status;
+    });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
         if (res.status == 413) json_error(res, 413, too_large());
@@ -864,13 +893,10 @@ void ServeSession::Impl::serve_scene_picture(const httplib::Request& req, httpli
     const std::string root = scenes_root.string() + "/";
     if (ec || scenes_root.empty() || file.string().compare(0, root.size(), root) != 0) return json_error(res, 404, "not found");
     const std::string ext = file.extension().string();
-    if ((ext != ".svg" && ext != ".png") || !fs::is_regular_file(file, ec) || fs::file_size(file, ec) > kMaxStaticFile)
+    std::string body;
+    if ((ext != ".svg" && ext != ".png") || !read_regular_file(file.string(), kStaticFileLimit, body).empty())
         return json_error(res, 404, "not found");
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream body;
-    body << in.rdbuf();
-    if (!in) return json_error(res, 404, "not found");
-    res.set_content(std::move(body).str(), mime_for(file));
+    res.set_content(std::move(body), mime_for(file));
     res.set_header("Cache-Control", "no-cache");
     res.set_header("X-Content-Type-Options", "nosniff");
     // A picture opened on its own runs nothing.
@@ -890,12 +916,9 @@ void ServeSession::Impl::serve_static(const httplib::Request& req, httplib::Resp
     const std::string root = web_root.string() + "/";
     if (file.string().compare(0, root.size(), root) != 0) return json_error(res, 404, "not found");
     const char* mime = mime_for(file);
-    if (!mime || !fs::is_regular_file(file, ec) || fs::file_size(file, ec) > kMaxStaticFile) return json_error(res, 404, "not found");
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream body;
-    body << in.rdbuf();
-    if (!in) return json_error(res, 404, "not found");
-    res.set_content(std::move(body).str(), mime);
+    std::string body;
+    if (!mime || !read_regular_file(file.string(), kStaticFileLimit, body).empty()) return json_error(res, 404, "not found");
+    res.set_content(std::move(body), mime);
     res.set_header("Cache-Control", "no-cache");
     res.set_header("X-Content-Type-Options", "nosniff");
     if (std::string_view(mime).rfind("text/html", 0) == 0)
@@ -1080,10 +1103,9 @@ void ServeSession::Impl::speech_clip(const httplib::Request& req, httplib::Respo
     if (!line) return json_error(res, 404, "no spoken line with that key in the scenes served");
     SpeechCache::Result r = speech->render(line->text, line->voice);
     if (!r.file) return json_error(res, 503, "the line cannot be spoken: " + r.error);
-    std::ifstream in(*r.file, std::ios::binary);
-    std::ostringstream body;
-    body << in.rdbuf();
-    res.set_content(std::move(body).str(), "audio/wav");
+    std::string body;
+    if (std::string why = SpeechCache::read(*r.file, body); !why.empty()) return json_error(res, 503, "the line cannot be spoken: " + why);
+    res.set_content(std::move(body), "audio/wav");
     res.set_header("Cache-Control", "max-age=86400");
 }
 

@@ -223,10 +223,12 @@ std::string RecordFile::open(const std::string& path, bool replace) {
     close();
     path_ = path;
     // O_EXCL: a session never overwrites a file by accident (a scene, the build list,
-    // another session), nor one that a symbolic link planted there points at.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), 0644);
+    // another session), nor one that a symbolic link planted there points at; replacing,
+    // it never writes through a link either.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (replace ? O_TRUNC : O_EXCL), 0644);
     if (fd_ >= 0) return {};
     if (errno == EEXIST) return path + " exists; give --force to replace it with the record file";
+    if (errno == ELOOP) return path + " is a symbolic link; the record file is not written through one (give the path it names)";
     return path + ": cannot write the record file: " + std::strerror(errno);
 }
 

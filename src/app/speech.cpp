@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,13 +30,70 @@ SpeechCache::SpeechCache(std::string dir, std::string program, std::chrono::mill
 
 namespace {
 
-// A WAV file with more than its header.
+// A WAV file with more than its header, that this user made: a link or anything else
+// found under the line's name is not one (it is rendered again, and replaced).
 bool has_sound(const fs::path& file) {
-    std::error_code ec;
-    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 44 && !ec;
+    struct stat st{};
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size > 44;
+}
+
+std::string mode_text(mode_t mode) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04o", static_cast<unsigned>(mode & 07777));
+    return buf;
 }
 
 }  // namespace
+
+std::string SpeechCache::private_folder() const {
+    // The folder itself, made here when missing (its parents as the umask makes them);
+    // one that exists must be this user's own folder that no one else can write to, or
+    // another user could plant a line's file there (a link to a file only this user may
+    // read) or read what is rendered into it.
+    fs::path leaf = fs::path(dir_).lexically_normal();
+    if (leaf.filename().empty()) leaf = leaf.parent_path();
+    std::error_code ec;
+    if (leaf.has_parent_path()) fs::create_directories(leaf.parent_path(), ec);
+    if (::mkdir(leaf.c_str(), 0700) != 0 && errno != EEXIST)
+        return "cannot make the speech cache " + dir_ + ": " + std::strerror(errno);
+    struct stat st{};
+    if (::lstat(leaf.c_str(), &st) != 0) return "cannot use the speech cache " + dir_ + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "the speech cache " + dir_ + " is not a folder (a link is not followed)";
+    if (st.st_uid != ::geteuid())
+        return "the speech cache " + dir_ + " belongs to another user (uid " + std::to_string(st.st_uid) +
+               "); give a folder of your own with --speech-cache";
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return "the speech cache " + dir_ + " can be written by other users (mode " + mode_text(st.st_mode) + "); make it private (chmod 700 " +
+               dir_ + ") or give another with --speech-cache";
+    return {};
+}
+
+std::string SpeechCache::read(const std::string& file, std::string& bytes) {
+    // Only a regular file of this user's, never through a link, and never more than a
+    // clip can be.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "cannot read " + file + ": " + std::strerror(errno);
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return "cannot read " + file + ": " + std::strerror(errno);
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return file + " is not a file that this server wrote";
+    if (static_cast<unsigned long long>(st.st_size) > kMaxClipBytes) return file + " is larger than a spoken line can be";
+    std::string out(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return "cannot read " + file + ": " + std::strerror(errno);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    bytes = std::move(out);
+    return {};
+}
 
 std::string SpeechCache::key(const std::string& text, const std::string& voice) { return session::speech_key(text, voice); }
 
@@ -49,6 +107,9 @@ bool SpeechCache::valid_voice(const std::string& voice) {
 SpeechCache::Result SpeechCache::render(const std::string& text, const std::string& voice) {
     if (!valid_voice(voice)) return {std::nullopt, "the voice name \"" + voice + "\" is not one espeak-ng could have"};
     if (text.empty()) return {std::nullopt, "there is no text to speak"};
+#ifndef __EMSCRIPTEN__
+    if (std::string why = private_folder(); !why.empty()) return {std::nullopt, why};
+#endif
     const std::string k = key(text, voice);
     const fs::path file = fs::path(dir_) / (k + ".wav");
     if (has_sound(file)) return {file.string(), {}};
@@ -87,13 +148,9 @@ SpeechCache::Result SpeechCache::render_now(const std::string& text, const std::
     (void)text, (void)voice, (void)k, (void)limit_;
     return {std::nullopt, "speech is not rendered in the browser build"};
 #else
-    std::error_code ec;
-    // A folder made here is private; one that exists keeps its permissions.
-    if (fs::create_directories(dir_, ec)) fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace, ec);
-    if (ec || !fs::is_directory(dir_, ec)) return {std::nullopt, "cannot make the speech cache " + dir_ + ": " + ec.message()};
-
     // Rendered under a name of its own, made here (never through a link planted there),
-    // then renamed, so a half-written file is never served; removed on every failure.
+    // then renamed over whatever has the line's name, so a half-written file is never
+    // served; removed on every failure. The folder is private (render).
     std::string tmp = (fs::path(dir_) / (k + ".XXXXXX.wav")).string();
     const int fd = ::mkostemps(tmp.data(), 4, O_CLOEXEC);
     if (fd < 0) return {std::nullopt, "cannot make a file in the speech cache " + dir_ + ": " + std::strerror(errno)};

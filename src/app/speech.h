@@ -20,9 +20,11 @@ class SpeechCache {
 public:
     static constexpr auto kRenderLimit = std::chrono::seconds(20);
     static constexpr int kRendersAtOnce = 4;
+    static constexpr std::size_t kMaxClipBytes = std::size_t{16} << 20;
 
-    // `dir` is created when missing; `program` is looked up on PATH; a rendering that
-    // takes longer than `limit` is killed.
+    // `dir` is created (mode 0700) when missing, and used only while it is a folder of
+    // this user's that no other user can write to; `program` is looked up on PATH; a
+    // rendering that takes longer than `limit` is killed.
     explicit SpeechCache(std::string dir, std::string program = "espeak-ng",
                          std::chrono::milliseconds limit = kRenderLimit);
 
@@ -40,8 +42,13 @@ public:
     // leaves no file behind.
     Result render(const std::string& text, const std::string& voice);
     const std::string& dir() const { return dir_; }
+    // The bytes of a file that render() gave: "" when read, else why not (it is not a
+    // regular file of this user's, opened without following a link, of kMaxClipBytes at most).
+    static std::string read(const std::string& file, std::string& bytes);
 
 private:
+    // "" when the folder is fit to use, else why not.
+    std::string private_folder() const;
     struct Rendering {
         bool done = false;
         Result result;

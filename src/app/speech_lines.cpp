@@ -5,6 +5,7 @@
 //
 //   toysim_web_speech BUILD_LIST OUT_DIR [CACHE_DIR]
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
@@ -57,7 +58,18 @@ int main(int argc, char** argv) {
             return 1;
         }
         const fs::path to = fs::path(argv[2]) / (ts::app::SpeechCache::key(text, voice) + ".wav");
-        fs::copy_file(*r.file, to, fs::copy_options::overwrite_existing, ec);
+        std::string bytes;
+        if (std::string why = ts::app::SpeechCache::read(*r.file, bytes); !why.empty()) {
+            std::cerr << "toysim_web_speech: " << why << '\n';
+            return 1;
+        }
+        {
+            std::ofstream out(to, std::ios::binary | std::ios::trunc);
+            if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) ec = std::make_error_code(std::errc::io_error);
+        }
+        // The cache is private; the site's copy is read by whatever user the web server is.
+        if (!ec) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                                 fs::perm_options::replace, ec);
         if (ec) {
             std::cerr << "toysim_web_speech: cannot write " << to.string() << ": " << ec.message() << '\n';
             return 1;

@@ -69,6 +69,9 @@ struct OperationInfo {
     std::string name;
     ArgKind arg = ArgKind::None;
     std::function<void(Component&, const Value&)> call;
+    // The event list that a call of the operation on this component runs inside the call,
+    // or null (toysim check follows these to find cycles of calls). Unset: none.
+    std::function<const EventList*(const Component&)> runs;
 };
 
 struct ComponentType {
@@ -277,9 +280,19 @@ public:
         add(name, ArgKind::None, [fn = std::move(fn)](Component& c, const Value&) { (void)fn(static_cast<T&>(c)); });
     }
 
+    // The operation bound just before runs `list(component)` inside its call (a slider's
+    // change list, another button's click list); null when it runs none.
+    template <class F>
+        requires std::is_invocable_r_v<const EventList*, const F&, const T&>
+    void runs_events(F list) {
+        type_.operations.back().runs = [list = std::move(list)](const Component& c) -> const EventList* {
+            return list(static_cast<const T&>(c));
+        };
+    }
+
 private:
     void add(std::string_view name, ArgKind arg, std::function<void(Component&, const Value&)> call) {
-        type_.operations.push_back(OperationInfo{std::string(name), arg, std::move(call)});
+        type_.operations.push_back(OperationInfo{std::string(name), arg, std::move(call), {}});
     }
     ComponentType& type_;
 };

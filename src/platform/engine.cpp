@@ -40,6 +40,7 @@ void Engine::record_settings_writes() {
     settings_->on_set = [this](std::string_view key, const std::string& value) {
         trace_.record<EffectKind::SettingsSet>("", key, value);
     };
+    settings_->on_warning = [this](const std::string& warning) { log_->warn("", warning); };
 }
 
 // Frames.
@@ -128,6 +129,8 @@ void Engine::post_after(Delay delay, std::function<void()> fn) {
 
 void Engine::end_of_frame() {
     run_due_destroys();
+    // Settings changes that waited for another process's lock on the file.
+    if (settings_->pending() && !settings_->write_pending()) log_->warn("", "settings not saved: " + settings_->last_error());
     // A pending scene load. A destroy that the new scene's creation hooks ask for (a
     // duplicate manager removing itself) is done now, before any of its start hooks.
     if (auto name = scene_manager_.take_pending()) {
@@ -438,7 +441,24 @@ bool Engine::invoke(Component& c, const OperationInfo& op, const Value& arg) {
         log_->error(c.object().path(), std::string(c.type_name()) + "." + op.name + " " + bad);
         return false;
     }
-    return guard(&c, op.name, [&] { op.call(c, arg); });
+    return call_nested(c, op.name, [&] { op.call(c, arg); });
+}
+
+bool Engine::enter_call(const Component& c, std::string_view operation) {
+    if (calls_unwinding_) return false;
+    if (call_depth_ >= kMaxCallDepth) {
+        calls_unwinding_ = true;
+        log_->error(c.object().path(), std::string(c.type_name()) + "." + std::string(operation) + " on " + c.object().path() +
+                                           " is not run: calls nest more than " + std::to_string(kMaxCallDepth) +
+                                           " deep (event lists that call each other in a cycle?); the calls that led to it end");
+        return false;
+    }
+    ++call_depth_;
+    return true;
+}
+
+void Engine::leave_call() {
+    if (--call_depth_ == 0) calls_unwinding_ = false;
 }
 
 bool Engine::invoke(Component& c, std::string_view operation, const Value& arg) {

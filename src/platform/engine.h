@@ -9,9 +9,10 @@
 //   3. per-frame behaviour of active components that asked for it;
 //   4. timed sequences that are due;
 //   5. delayed calls that are due, then engine tasks (service notifications);
-//   6. end of frame: deferred destroys, then a pending scene load (the new scene's
-//      creation hooks run here, its start hooks in the next frame), then the destroys
-//      that those creation hooks asked for.
+//   6. end of frame: deferred destroys, settings changes that waited for the file's
+//      lock (never waited on), then a pending scene load (the new scene's creation
+//      hooks run here, its start hooks in the next frame), then the destroys that those
+//      creation hooks asked for.
 // Everything runs on the thread that calls step(). Nothing is shared between engines:
 // each has its own handle table and its own state of component classes (statics()), so
 // engines on different threads never meet.
@@ -138,6 +139,21 @@ public:
     bool invoke(Component& c, const OperationInfo& op, const Value& arg = {});
     bool invoke(Component& c, std::string_view operation, const Value& arg = {});
 
+    // Operations run inside operations (an event list's calls and callbacks, a delayed
+    // call, a script's call) nest at most this deep, on every build. The call past it is
+    // not made, an error names it, and every call still nested in that chain returns at
+    // once: a cycle of event lists ends there, with the frame going on, instead of
+    // running the stack out (native and WebAssembly stacks differ).
+    static constexpr int kMaxCallDepth = 64;
+    // Runs `fn` as the operation `operation` of `c`, nested in whatever call is running.
+    template <class F>
+    bool call_nested(Component& c, std::string_view operation, F&& fn) {
+        if (!enter_call(c, operation)) return false;
+        const bool ok = guard(&c, operation, fn);
+        leave_call();
+        return ok;
+    }
+
     // Engine work that no component owns (service notifications), run in phase 5 of the
     // first frame whose time reaches `delay` from now, never in this frame.
     void post_after(Delay delay, std::function<void()> fn);
@@ -189,6 +205,8 @@ public:
     void record(EffectKind kind, const Object& target, const ValueMap& values = {}) { trace_.record(kind, target.path(), values); }
 
 private:
+    bool enter_call(const Component& c, std::string_view operation);
+    void leave_call();
     void activate_subtree(Object& o);
     void deactivate_subtree(Object& o);
     void run_pending_starts();
@@ -214,6 +232,9 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
     std::unique_ptr<Scene> scene_;
     std::vector<std::unique_ptr<Object>> kept_;
+
+    int call_depth_ = 0;
+    bool calls_unwinding_ = false;  // the chain met kMaxCallDepth: its calls return at once
 
     struct Live {
         Component* c;

@@ -24,7 +24,7 @@ void EventList::invoke() const {
     for (std::size_t i = 0; i < n_listeners && i < listeners_.size(); ++i) {
         const Listener l = listeners_[i];  // a copy: the callback may change the list
         if (!l.owner_handle.alive()) continue;
-        l.owner->engine().guard(l.owner, l.operation, l.fn);
+        l.owner->engine().call_nested(*l.owner, l.operation, l.fn);
     }
 }
 

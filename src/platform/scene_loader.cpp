@@ -6,13 +6,14 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <unordered_map>
 
 #include "platform/animation_player.h"
 #include "platform/button.h"
+#include "platform/call_cycles.h"
 #include "platform/engine.h"
+#include "platform/file_read.h"
 #include "platform/image.h"
 #include "platform/json_value.h"
 #include "platform/lightning_effect.h"
@@ -46,30 +47,6 @@ namespace {
 // The page's reference size for root objects: a portrait phone screen.
 constexpr float kPageWidth = 1080;
 constexpr float kPageHeight = 1920;
-
-bool read_text(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    // At the size the file has, read at once: a text grown as it is read touches twice
-    // its memory. Then in blocks, should the file have grown meanwhile (some standard
-    // libraries copy a whole stream buffer a character at a time).
-    std::string text;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        in.read(text.data(), size);
-        text.resize(static_cast<std::size_t>(in.gcount()));
-        if (in.bad()) return false;
-        in.clear();
-    }
-    char block[16384];
-    while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return false;
-    out = std::move(text);
-    return true;
-}
 
 std::size_t edit_distance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -221,6 +198,7 @@ public:
             load_children(objects, keep(root.member("objects")), nullptr, kPageWidth, kPageHeight);
         }
         if (!stop()) assign_fields();
+        if (!failed_ && options_.warnings) warn_call_cycles();
         return finish();
     }
 
@@ -711,6 +689,21 @@ private:
         error(at, std::move(what));
     }
 
+    void warn_call_cycles() {
+        const std::vector<CallCycle> cycles = find_call_cycles(*scene_);
+        if (cycles.empty()) return;
+        std::unordered_map<const Component*, const PendingComponent*> at;
+        for (const auto& p : pending_) at.emplace(p.component, &p);
+        for (const CallCycle& c : cycles) {
+            std::string round;
+            for (const auto& call : c.calls) round += (round.empty() ? "" : " -> ") + call;
+            const auto where = at.find(c.first);
+            warning(where != at.end() ? where->second->components->element(where->second->index).member(where->second->type->name).str() : "$",
+                    "event-list calls run in a cycle: " + round + " (unless a value ends it, it stops at " +
+                        std::to_string(Engine::kMaxCallDepth) + " nested calls with an error)");
+        }
+    }
+
     void warn_empty(const PendingComponent& p, const Value& fields, const JsonPath& at) {
         for (const auto& f : p.type->fields) {
             if (!f.is_empty || !f.reference) continue;
@@ -873,9 +866,9 @@ SceneLoadResult build_scene(Engine& engine, std::string_view text, const std::st
 SceneLoadResult build_scene_from_file(Engine& engine, const std::string& path, const std::string& scene_name,
                                       const SceneLoadOptions& options) {
     std::string text;
-    if (!read_text(path, text)) {
+    if (std::string why = read_regular_file(path, kSceneFileLimit, text); !why.empty()) {
         SceneLoadResult r;
-        r.issues.push_back({path, "$", "cannot read the file", false});
+        r.issues.push_back({path, "$", std::move(why), false});
         return r;
     }
     return build_scene(engine, text, path, scene_name, options);
@@ -986,9 +979,9 @@ BuildListResult parse_build_list(std::string_view text, const std::string& file)
 
 BuildListResult load_build_list(const std::string& path) {
     std::string text;
-    if (!read_text(path, text)) {
+    if (std::string why = read_regular_file(path, kBuildListLimit, text); !why.empty()) {
         BuildListResult r;
-        r.issues.push_back({path, "$", "cannot read the file", false});
+        r.issues.push_back({path, "$", std::move(why), false});
         return r;
     }
     BuildListResult r = parse_build_list(text, path);

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/file_read.h"
+
 namespace ts {
 
 namespace {
@@ -29,19 +31,36 @@ struct Fd {
     int release() { return std::exchange(fd, -1); }
 };
 
-// The whole file, or false when it cannot be read (it does not exist, most often).
-bool read_file(const std::string& path, std::string& text) {
-    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (f.fd < 0) return false;
-    text.clear();
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(f.fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        text.append(buf, static_cast<std::size_t>(n));
+// What is at the settings path: nothing (a first launch), the file's text, or a thing
+// that is not to be read or written over (a device, a pipe, a file over the limit).
+enum class Found { Nothing, Text, Refused };
+Found read_settings(const std::string& path, std::string& text, std::string& why) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return Found::Nothing;
+    why = read_regular_file(path, kSettingsFileLimit, text);
+    return why.empty() ? Found::Text : Found::Refused;
+}
+
+enum class Lock { Taken, Busy, Failed };
+// Locks the file at `path` (made when missing) without waiting. The holder before may
+// have removed the file after this one opened it: a lock on a file no longer at the path
+// guards nothing, so the path is checked to be the file locked, and opened again if not.
+Lock take_lock(const std::string& path, int& out) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Fd f(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        if (f.fd < 0) return Lock::Failed;
+        struct stat held{}, now{};
+        if (::fstat(f.fd, &held) != 0 || !S_ISREG(held.st_mode)) return Lock::Failed;
+        int rc;
+        while ((rc = ::flock(f.fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) return errno == EWOULDBLOCK ? Lock::Busy : Lock::Failed;
+        if (::stat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+            out = f.release();
+            return Lock::Taken;
+        }
     }
+    return Lock::Busy;
 }
 
 bool write_all(int fd, const std::string& text) {
@@ -62,8 +81,10 @@ std::optional<std::string> SettingsStore::load() {
     values_.clear();
     changed_.clear();
     if (path_.empty()) return std::nullopt;
-    std::string text;
-    if (!read_file(path_, text)) return std::nullopt;  // first launch
+    std::string text, why;
+    const Found found = read_settings(path_, text, why);
+    if (found == Found::Nothing) return std::nullopt;  // first launch
+    if (found == Found::Refused) return "settings file " + path_ + ": " + why + "; using defaults, and changes are not saved";
     auto doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
         return "settings file " + path_ + " is corrupt; using defaults";
@@ -111,19 +132,40 @@ bool SettingsStore::save() {
         last_error_ = what + ": " + std::strerror(errno);
         return false;
     };
-    // Held until this save is on disk: another process's read-merge-write waits for it.
+    // Held until this save is on disk, so that another process's read-merge-write never
+    // runs at the same time; never waited for: while another holds it the change waits
+    // for a later write (write_pending), and the engine goes on.
     const std::string lock_path = path_ + ".lock";
-    Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     const std::string cannot_lock = "cannot write " + path_ + " (its lock file " + lock_path + ")";
-    if (lock.fd < 0) return fail(cannot_lock);
-    while (::flock(lock.fd, LOCK_EX) != 0)
-        if (errno != EINTR) return fail(cannot_lock);
+    Fd lock(-1);
+    switch (take_lock(lock_path, lock.fd)) {
+        case Lock::Taken: break;
+        case Lock::Busy:
+            pending_ = true;
+            if (!told_busy_ && on_warning)
+                on_warning("settings file " + path_ + " is being written by another process (its lock file " + lock_path +
+                           " is held); the change is written once it is free");
+            told_busy_ = true;
+            return true;
+        case Lock::Failed: return fail(cannot_lock);
+    }
+    // The lock file goes with the write, removed while it is held: it litters no folder,
+    // and whoever locked the removed file sees that it is gone (take_lock) and tries again.
+    struct Unlink {
+        const std::string& path;
+        ~Unlink() { ::unlink(path.c_str()); }
+    } unlink_lock{lock_path};
 
     // What is there now, which another process may have written since this one loaded;
     // when it is missing or corrupt, this store's values are all there is.
     nlohmann::json doc;
-    std::string text;
-    bool merge = read_file(path_, text);
+    std::string text, why;
+    const Found found = read_settings(path_, text, why);
+    if (found == Found::Refused) {
+        last_error_ = "cannot write " + path_ + ": " + why;
+        return false;
+    }
+    bool merge = found == Found::Text;
     if (merge) {
         doc = nlohmann::json::parse(text, nullptr, false);
         merge = !doc.is_discarded() && doc.is_object();
@@ -138,7 +180,9 @@ bool SettingsStore::save() {
     } else {
         for (const auto& [k, v] : values_) put(k, v);
     }
-    text = doc.dump(2) + "\n";
+    // A text that is not UTF-8 is written with U+FFFD in its place, never thrown about:
+    // a write also runs at the end of a frame and when the store closes.
+    text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
     // A temporary file of this save's own, created here: O_EXCL never opens a file (or
     // follows a link) that is already there.
@@ -177,7 +221,19 @@ bool SettingsStore::save() {
     if (dir.fd < 0 || (::fsync(dir.fd) != 0 && errno != EINVAL)) return fail("cannot sync the folder of " + path_);
     changed_.clear();
     last_error_.clear();
+    pending_ = told_busy_ = false;
     return true;
+}
+
+bool SettingsStore::write_pending() {
+    if (!pending_) return true;
+    pending_ = false;
+    return save();
+}
+
+SettingsStore::~SettingsStore() {
+    // One last try for a change that waited on the lock; none is waited for here either.
+    if (pending_) (void)save();
 }
 
 }  // namespace ts

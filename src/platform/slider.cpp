@@ -12,6 +12,7 @@ void Slider::bind(Binder<Slider>& b) {
     TS_FIELD(b, maxValue);
     TS_FIELD(b, onValueChanged);
     b.operation("SetValue", &Slider::set_value);
+    b.runs_events([](const Slider& s) { return &s.onValueChanged; });
 }
 TS_REGISTER_COMPONENT(Slider)
 

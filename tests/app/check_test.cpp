@@ -101,3 +101,44 @@ TEST(Check, ABuildListHasEveryOneOfItsScenesLoadedEachFileOnce) {
 
 }  // namespace
 }  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+// Event lists whose calls come back round to where they started: each cycle once, as a
+// warning (a value may end it at run time), from where it starts in the file.
+TEST(Check, CyclesOfEventListCallsAreWarnedOfOnce) {
+    TempDir dir;
+    const std::string a = dir.write("a.json", R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Self", "components": [{"Slider": {"onValueChanged": [{"target": "Canvas/Self", "call": "SetValue", "arg": 0.5}]}}]},
+        {"name": "P", "components": [{"Slider": {"onValueChanged": [{"target": "Canvas/Q", "call": "SetValue", "arg": 1}]}}]},
+        {"name": "Q", "components": [{"Slider": {"onValueChanged": [{"target": "Canvas/P", "call": "SetValue", "arg": 1},
+                                                                      {"target": "Canvas/Leaf", "call": "SetValue", "arg": 1}]}}]},
+        {"name": "Leaf", "components": [{"Slider": {"onValueChanged": []}}]},
+        {"name": "Go", "components": [{"Image": {}}, {"Button": {"onClick": [{"target": "Canvas/Again", "call": "TriggerButtonOnClick"}]}}]},
+        {"name": "Again", "components": [{"ButtonOnclick": {"targetButton": "Canvas/Go"}}]}
+    ]}]})");
+    Outcome r = check({a});
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string tail = " (unless a value ends it, it stops at 64 nested calls with an error)\n";
+    EXPECT_EQ(r.out, a + ": $.objects[0].children[0].components[0].Slider: warning: event-list calls run in a cycle: "
+                         "Canvas/Self#Slider.SetValue -> Canvas/Self#Slider.SetValue" + tail +
+                     a + ": $.objects[0].children[1].components[0].Slider: warning: event-list calls run in a cycle: "
+                         "Canvas/P#Slider.SetValue -> Canvas/Q#Slider.SetValue -> Canvas/P#Slider.SetValue" + tail +
+                     a + ": $.objects[0].children[5].components[0].ButtonOnclick: warning: event-list calls run in a cycle: "
+                         "Canvas/Again#ButtonOnclick.TriggerButtonOnClick -> Canvas/Again#ButtonOnclick.TriggerButtonOnClick" + tail);
+    EXPECT_EQ(r.err, "toysim check: 1 file, 0 errors, 3 warnings\n");
+
+    // A chain that ends is no cycle, however long.
+    std::string chain = R"({"objects": [)";
+    for (int i = 0; i < 3000; ++i)
+        chain += std::string(i ? "," : "") + R"({"name": "S)" + std::to_string(i) + R"(", "components": [{"Slider": {"onValueChanged": [)" +
+                 (i + 1 < 3000 ? R"({"target": "S)" + std::to_string(i + 1) + R"(", "call": "SetValue", "arg": 1})" : std::string()) + "]}}]}";
+    chain += "]}";
+    r = check({dir.write("chain.json", chain)});
+    EXPECT_EQ(r.code, 0) << r.out.substr(0, 400);
+    EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+}  // namespace ts::testing

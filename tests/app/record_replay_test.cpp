@@ -119,6 +119,11 @@ TEST_F(RecordReplay, AServedSessionReplaysToTheSameTrace) {
     post("drag", "Canvas/Level", R"(, "value": 0.7)");
     post("click", "Canvas/Ad");
     ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::AdDisplayed; }));
+    // A close is checked against the state the server publishes after the frame, which
+    // comes a moment after the effect itself: the page closes what that state shows.
+    const auto shown_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client().Get("/api/state")->body.find("\"ad\":null") != std::string::npos && std::chrono::steady_clock::now() < shown_by)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     auto closed = client().Post("/api/ad/close", "{}", "application/json");
     ASSERT_EQ(closed->status, 202);
     ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::AdClosed; }));

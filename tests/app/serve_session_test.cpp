@@ -213,6 +213,18 @@ TEST(ServeRecord, AnExistingFileIsKeptUnlessForced) {
         ASSERT_EQ(s.open(), "");
     }
     EXPECT_EQ(read(o.record).rfind("# toysim serve session", 0), 0u);
+
+    // Forced, a link is refused still: its target (a file of the user's) is left as it was.
+    const std::string target = site.dir.write("precious.txt", "keep me\n");
+    fs::remove(site.dir.path("link.play"));
+    fs::create_symlink(target, site.dir.path("link.play"));
+    o.record = site.dir.path("link.play");
+    {
+        app::ServeSession s(o);
+        EXPECT_EQ(s.open(), o.record + " is a symbolic link; the record file is not written through one (give the path it names)");
+    }
+    EXPECT_EQ(read(target), "keep me\n");
+    EXPECT_TRUE(fs::is_symlink(o.record));
 }
 
 TEST(ServeRecord, WriteErrorsAreReported) {

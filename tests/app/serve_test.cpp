@@ -271,6 +271,33 @@ TEST_F(ServeApi, AConnectionsBytesAreAnsweredWithoutASocketAsTheServerWould) {
     EXPECT_EQ(ranged.rfind("HTTP/1.1 416", 0), 0u) << ranged;
 }
 
+// Refusals that the head alone decides come at once, before any body is asked for: no
+// "100 Continue" for a request that will be refused, and a header whose name runs into
+// a space before its colon (so that it would not count) is no header the server reads.
+TEST_F(ServeApi, WhatTheHeadRefusesIsAnsweredAtOnceWithoutAskingForTheBody) {
+    const std::string touch = "POST /api/touch HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nContent-Type: application/json\r\n";
+    const struct {
+        const char* name;
+        std::string head;
+        int status;
+    } cases[] = {
+        {"another site, expecting to continue", touch + "Origin: http://evil.example\r\nExpect: 100-continue\r\nContent-Length: 36\r\n\r\n", 403},
+        {"a body too large, expecting to continue", touch + "Expect: 100-continue\r\nContent-Length: 999999\r\n\r\n", 413},
+        {"a space before the colon", touch + "Content-Length : 36\r\n\r\n", 400},
+        {"a tab before the colon", touch + "Content-Length\t: 36\r\n\r\n", 400},
+        {"a name with a space in it", touch + "Content Length: 36\r\n\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection conn(port);
+        ASSERT_TRUE(conn.send(c.head));
+        // The body is never sent: an answer that waited for it would come after the read limit.
+        const std::string answer = conn.response(std::chrono::seconds(8));
+        EXPECT_EQ(status_of(answer), c.status) << answer;
+        EXPECT_EQ(answer.find("100 Continue"), std::string::npos) << answer;
+    }
+}
+
 TEST_F(ServeApi, TheTimelinePictureTakesItsViewFromTheQuery) {
     auto c = client();
     for (const char* ok : {"/api/timeline.svg", "/api/timeline.svg?scene=current&width=360&at=17", "/api/timeline.svg?scene=all"}) {
@@ -378,6 +405,26 @@ TEST_F(Speech, SpokenLinesAreRenderedOnceWithTheTextNeverReadAsAnOption) {
     EXPECT_EQ(calls.find(".wav\n") - (9 + tmp.size()), 6u) << calls;  // six random characters
     EXPECT_EQ(client().Get("/api/speech/0123456789abcdef.wav")->status, 404);
     EXPECT_EQ(fs::status(dir.path("speech")).permissions(), fs::perms(0755));
+}
+
+// Another local user made the cache folder first, open to all, and planted a line's file
+// as a link to a file only this user may read: the folder is refused, the file never sent.
+TEST_F(Speech, AFolderOthersCanWriteIsRefusedAndALinkPlantedThereIsNeverServed) {
+    app::ServeOptions o;
+    o.speech_program = stub();
+    fs::create_directories(dir.path("speech"));
+    fs::permissions(dir.path("speech"), fs::perms::all, fs::perm_options::replace);
+    const std::string secret = dir.write("secret", "SECRET " + std::string(100, 's'));
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    serve({{"main.json", kScene}, {"build.json", kBuild}}, o);
+    const std::string url = parse_json(client().Get("/api/scene")->body)->find("assets")->find("clips")->as_list().at(1).find("url")->as_string();
+    fs::create_symlink(secret, dir.path("speech") + "/" + url.substr(12));
+    auto r = client().Get(url);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body.find("SECRET"), std::string::npos) << "the planted link was followed";
+    EXPECT_EQ(r->status, 503);
+    EXPECT_NE(r->body.find("can be written by other users"), std::string::npos) << r->body;
+    EXPECT_FALSE(fs::exists(dir.path("calls.txt"))) << "nothing is rendered into that folder";
 }
 
 TEST_F(Speech, WithoutTheSpeechProgramAClipIsAnErrorNotACrash) {

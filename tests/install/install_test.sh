@@ -38,6 +38,30 @@ cd "$empty"
 grep -q 'scene.load' play.txt || fail "play printed no timeline"
 [ "$("$toysim" serve --list-scenes | head -1)" = Menu ] || fail "serve --list-scenes did not read the installed build list"
 
+# Without /proc (a mount namespace that unmounted it; only root can make one here),
+# toysim finds its server from the path it was started by, and one started by name from
+# PATH refuses: never a toysim-serve planted in the working folder.
+# A sanitizer build is left out: its runtime needs /proc itself.
+if readelf -d "$toysim" | grep -q 'NEEDED.*lib[at]san'; then
+  echo "install test: the run without /proc is skipped (a sanitizer build)"
+elif [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+  planted=$root/planted
+  mkdir -p "$planted"
+  printf '#!/bin/sh
+touch "%s/ran"
+' "$planted" >"$planted/toysim-serve"
+  chmod +x "$planted/toysim-serve"
+  first=$(cd "$planted" && unshare -m sh -c 'umount -l /proc && exec "$0" serve --list-scenes' "$toysim" | head -1)
+  [ "$first" = Menu ] || fail "without /proc, toysim serve by its path printed '$first'"
+  if by_name=$(cd "$planted" && PATH="$prefix/bin:$PATH" unshare -m sh -c 'umount -l /proc && exec toysim serve --list-scenes' 2>&1); then
+    fail "without /proc, toysim serve started by name did not refuse: $by_name"
+  fi
+  [ ! -e "$planted/ran" ] || fail "toysim serve ran the toysim-serve planted in the working folder"
+  grep -q "cannot tell where this toysim is" <<<"$by_name" || fail "the refusal does not say why: $by_name"
+else
+  echo "install test: the run without /proc is skipped (it needs root for a mount namespace)"
+fi
+
 # Served from an empty folder: the page comes from share/toysim/web.
 XDG_CACHE_HOME=$root/cache "$toysim" serve --port 0 >serve.txt 2>serve.err &
 server=$!

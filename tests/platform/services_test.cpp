@@ -93,6 +93,16 @@ TEST_F(SettingsTest, CorruptFileGivesDefaultsAndAWarningAndIsReplacedWhole) {
     }
 }
 
+// A write runs at the end of a frame and when the store closes too: nothing in it throws.
+TEST_F(SettingsTest, ATextThatIsNotUtf8IsWrittenWithAReplacementNotThrown) {
+    SettingsStore s(path);
+    s.load();
+    EXPECT_TRUE(s.set_string("GameVersion", "1.\xff"));
+    SettingsStore check(path);
+    EXPECT_EQ(check.load(), std::nullopt);
+    EXPECT_EQ(check.get_string("GameVersion"), "1.\xef\xbf\xbd");
+}
+
 TEST_F(SettingsTest, AFailedWriteIsReportedAndLeavesTheOldFile) {
     SettingsStore s(path);
     s.load();

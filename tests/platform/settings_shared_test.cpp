@@ -86,6 +86,12 @@ TEST_F(SettingsShared, TwoProcessesWritingAtOnceLoseNothingAndAReaderNeverSeesAT
             const std::string key = w == 0 ? "A" : "B";
             for (int n = 1; n <= kWrites; ++n)
                 if (!s.set_string(key, std::string(static_cast<std::size_t>(n % 53), 'v') + std::to_string(n))) ::_exit(4);
+            // A change that met the other's lock waits for a later write: the last one.
+            for (int tries = 0; s.pending(); ++tries) {
+                if (tries > 100000) ::_exit(5);
+                ::usleep(100);
+                if (!s.write_pending()) ::_exit(4);
+            }
             ::_exit(0);
         }
     }

@@ -8,7 +8,7 @@
 //
 //   node tests/wasm/play_equivalence.mjs [--toysim PATH] [--runner PATH] [--scripts N]
 import { execFile, execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -60,6 +60,18 @@ cases.push({ args: ['play', 'scenes/menu.json', '--fps', '0'] });
 cases.push({ args: ['play', 'scenes/menu.json', '--script', '-'], input: '0.5 click Canvas/Nowhere\n' });
 cases.push({ args: ['play', 'scenes/menu.json', '--script', '-'], input: 'soon click Canvas/QuitButton\n' });
 cases.push({ args: ['frobnicate'] });
+// Event lists that call each other: a cycle, and a chain of 2,500 that ends. Both stop at
+// the engine's call depth, the same on both builds (the browser's stack is the shorter).
+const sliders = (n, cycle) => JSON.stringify({ objects: [{ name: 'Canvas', children: Array.from({ length: n }, (_, i) => ({
+  name: `S${i}`,
+  components: [{ Slider: { onValueChanged: cycle ? [0.25, 0.75].map(arg => ({ target: `Canvas/S${(i + 1) % n}`, call: 'SetValue', arg }))
+    : i + 1 < n ? [{ target: `Canvas/S${i + 1}`, call: 'SetValue', arg: 1 }] : [] } }],
+})) }] });
+for (const [name, text] of [['cycle.json', sliders(2, true)], ['chain.json', sliders(2500, false)]]) {
+  writeFileSync(path.join(tmp, name), text);
+  cases.push({ args: ['play', path.join(tmp, name), '--script', '-', '--until', '0.5'], input: '0.1 call Slider@Canvas/S0.SetValue 0.5\n' });
+  cases.push({ args: ['check', path.join(tmp, name)] });
+}
 
 // ---- native runs, a few at a time ----
 function native(c) {

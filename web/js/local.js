@@ -3,7 +3,8 @@
 // target frame rate on fixed steps (an accumulator of real time), delivers each touch in
 // the next frame (run at once, inside the event), and hands the page the messages of the
 // server's event stream (docs/serve-api.md), so the page draws a local engine as it draws
-// a served one. The settings store's keys live in localStorage, each value as JSON.
+// a served one. The settings store's keys live in localStorage under the page's own
+// prefix (toysim.setting.KEY), each value as JSON; the origin's other keys are never read.
 import { INPUT } from './names.js';
 
 const SCENES = '/scenes';
@@ -18,19 +19,29 @@ async function fetchOk(url) {
   return r;
 }
 
-// The settings keys kept by the engine: every key of this origin's storage whose value
-// reads as a JSON integer or text, except the page's own (toysim.*).
+const SETTING = 'toysim.setting.';
+const SETTINGS_BYTES = 512 * 1024;  // of keys and values read: the engine takes a file of 1 MiB at most
+const wellFormed = t => (typeof t.isWellFormed === 'function' ? t.isWellFormed() : !/\p{Cs}/u.test(t));
+
+// The settings keys kept by the engine: the entries under SETTING whose value reads as a
+// JSON integer or text. One that does not (a key or text with a lone surrogate, which the
+// engine's JSON would refuse whole, a value that is not JSON) is skipped, and counted.
 function storedSettings() {
-  const out = {};
+  const settings = {};
+  const skipped = [];
+  let bytes = 0;
   for (let i = 0; i < localStorage.length; i++) {
-    const key = localStorage.key(i);
-    if (key === null || key.startsWith('toysim.')) continue;
-    try {
-      const v = JSON.parse(localStorage.getItem(key));
-      if (typeof v === 'string' || Number.isInteger(v)) out[key] = v;
-    } catch { /* not one of ours */ }
+    const stored = localStorage.key(i);
+    if (stored === null || !stored.startsWith(SETTING)) continue;
+    const key = stored.slice(SETTING.length), raw = localStorage.getItem(stored) ?? '';
+    let v;
+    try { v = JSON.parse(raw); } catch { v = undefined; }
+    bytes += stored.length + raw.length;
+    const fits = typeof v === 'string' ? wellFormed(v) : Number.isSafeInteger(v);
+    if (!key || !wellFormed(key) || !fits || bytes > SETTINGS_BYTES) skipped.push(stored);
+    else settings[key] = v;
   }
-  return out;
+  return { settings, skipped };
 }
 
 export class LocalEngine {
@@ -85,7 +96,8 @@ export class LocalEngine {
 
   // A new session on the first scene, with the settings kept in this browser.
   open() {
-    this.module.FS.writeFile(SETTINGS, JSON.stringify(storedSettings()));
+    const { settings, skipped } = storedSettings();
+    this.module.FS.writeFile(SETTINGS, JSON.stringify(settings));
     const error = this.call('toysim_page_open', 'string', ['string', 'string', 'number', 'number'],
                             [`${SCENES}/build.json`, SETTINGS, this.seed, this.fps]);
     if (error) throw new Error(error);
@@ -97,6 +109,13 @@ export class LocalEngine {
     if (!navigator.onLine) this.queue('offline');
     performance.mark('toysim-open');
     this.app.onSnapshot(JSON.parse(this.call('toysim_page_snapshot', 'string')));
+    // Told once a page, in the log the snapshot has just begun.
+    if (skipped.length && !this.toldSkipped) {
+      this.toldSkipped = true;
+      const shown = skipped.slice(0, 3).map(k => JSON.stringify(k.slice(SETTING.length))).join(', ');
+      this.app.panel.note(`settings: ${skipped.length} stored ${skipped.length === 1 ? 'entry' : 'entries'} left out, ` +
+                          `not settings the engine can read: ${shown}${skipped.length > 3 ? ', ...' : ''}`);
+    }
     performance.mark('toysim-drawn');
     requestAnimationFrame(t => this.tick(t));
   }
@@ -175,7 +194,7 @@ export class LocalEngine {
         case 'scene': this.app.onScene(data); break;
         case 'settings':
           for (const [key, value] of Object.entries(data)) {
-            try { localStorage.setItem(key, JSON.stringify(value)); } catch (e) { this.app.panel.note(`settings: ${e.message}`); }
+            try { localStorage.setItem(SETTING + key, JSON.stringify(value)); } catch (e) { this.app.panel.note(`settings: ${e.message}`); }
           }
           break;
         default: break;

@@ -7,7 +7,7 @@ import { config } from './config.js';
 import { LocalEngine } from './local.js';
 import { Model } from './model.js';
 import { N } from './names.js';
-import { Panel } from './panel.js';
+import { Panel, PHONE } from './panel.js';
 import { Touch } from './touch.js';
 import { View, afterNextFrame } from './view.js';
 
@@ -66,7 +66,7 @@ class App {
   layout() {
     const area = document.getElementById('phone-area');
     const np = document.getElementById('now-playing');
-    const narrow = window.matchMedia('(max-width: 820px)').matches;
+    const narrow = window.matchMedia(PHONE).matches;
     const w = area.clientWidth - (narrow ? 0 : 24);
     const h = area.clientHeight - (narrow ? 0 : 24 + np.offsetHeight + 8);
     const s = Math.max(0.05, Math.min(w / 1080, h / 1920));
@@ -74,12 +74,7 @@ class App {
     this.phone.style.height = `${1920 * s}px`;
     this.stage.style.transform = `scale(${s})`;
     this.scale = s;
-    // Text stays at least 12 CSS px however small the stage is drawn.
-    const least = 12 / s;
-    if (Math.abs(least - this.view.minFont) > 0.01) {
-      this.view.minFont = least;
-      if (this.model) for (const p of this.view.nodes.keys()) { this.view.renderImage(p); this.view.renderText(p); }
-    }
+    this.view.setScale(s);
   }
 
   connect() {
@@ -182,13 +177,11 @@ class App {
     this.model = new Model(scene, state);
     this.audio.prepare(this.model.clips.values(), { speech: !!this.local });
     this.seq = state.seq;
-    this.view.build(this.model);
-    this.panel.scene(scene?.name);
     const now = this.now();
+    this.view.build(this.model, now);
+    this.panel.scene(scene?.name);
     for (const [path, st] of this.model.objects) {
-      if (st.anim) this.view.playMotion(path, now - st.anim.since);
       if (st.sound?.playing) this.startSound(path, now - st.sound.since);
-      if (st.particles?.playing) this.view.startParticles(path);
     }
     this.renderAd();
     this.quitScreen(this.model.quit);
@@ -239,27 +232,13 @@ class App {
       return;
     }
     this.seq = d[N.seq];
-    const m = this.model, v = this.view;
+    const m = this.model;
     m.apply(d);
-    for (const p of d[N.gone] || []) { this.audio.stopUnder(p); v.remove(p); }
+    this.view.apply(d);
+    for (const p of d[N.gone] || []) this.audio.stopUnder(p);
     const objects = d[N.objects];
     for (const path in objects) {
-      const o = objects[path];
-      if (o[N.created]) {
-        v.ensure(path);
-        v.renderAll(path);
-      } else {
-        if (N.shown in o) v.renderShown(path);
-        if (N.sprite in o || N.color in o || N.catches in o) { v.ensure(path); v.renderImage(path); }
-        if (N.text in o) { v.ensure(path); v.renderText(path); }
-        if (N.enabled in o || N.interactable in o) v.renderButton(path);
-        if (N.slider in o) v.renderSlider(path);
-        if (N.order in o) v.renderOrder(path);
-        if (N.lightning in o) v.renderLightning(path);
-        if (N.scale in o) { const n = v.nodes.get(path); if (n) v.applyTransform(n); }
-      }
-      if (o[N.anim]) v.playMotion(path, 0);
-      const s = o[N.sound];
+      const s = objects[path][N.sound];
       if (s?.[N.playing] === true) this.startSound(path, 0);
       else if (s?.[N.playing] === false) this.audio.stop(path);
       else if (s && (N.volume in s || N.pitch in s)) {
@@ -267,13 +246,8 @@ class App {
         this.audio.setVolume(path, now[N.volume]);
         this.audio.setPitch(path, now[N.pitch]);
       }
-      const particles = o[N.particles];
-      if (particles && N.playing in particles) {
-        if (particles[N.playing]) v.startParticles(path); else v.stopParticles(path);
-      }
     }
-    if (N.bloom in d) v.renderBloom();
-    if (N.ad in d) this.renderAd();
+    if (N.ad in d) { this.renderAd(); this.nowPlaying(); }
     if (d[N.quit]) this.quitScreen(true);
   }
 
@@ -348,8 +322,10 @@ class App {
     // Written only when it changed: each write lays the page out again.
     const np = document.querySelector('#now-playing .np-list');
     if (np.textContent !== text) np.textContent = text;
+    // One thing at a time: not over the advertisement, whose close turns the sound on too.
     const hint = document.getElementById('sound-hint');
-    if (hint.hidden !== !this.audio.suspended) hint.hidden = !this.audio.suspended;
+    const off = !this.audio.suspended || !!this.model?.ad;
+    if (hint.hidden !== off) hint.hidden = off;
   }
 
   tick() {

@@ -3,6 +3,10 @@
 
 const MAX_ROWS = 400;
 
+// A phone, held either way: the scene fills the screen and the panel is a drawer over it
+// (the style sheet's media queries say the same).
+export const PHONE = '(max-width: 820px), (max-height: 500px)';
+
 function details(payload) {
   return Object.entries(payload || {})
     .map(([k, v]) => `${k}=${typeof v === 'string' ? JSON.stringify(v) : JSON.stringify(v, (_, x) => (typeof x === 'number' ? +x.toPrecision(4) : x))}`)
@@ -32,7 +36,7 @@ export class Panel {
     this.conn = root.querySelector('#conn');
     const appEl = document.getElementById('app');
     const toggle = root.querySelector('#panel-toggle');
-    const narrow = window.matchMedia('(max-width: 820px)').matches;
+    const narrow = window.matchMedia(PHONE).matches;
     const saved = localStorage.getItem('toysim.panel');
     const collapsed = saved ? saved === 'collapsed' : narrow;
     appEl.classList.toggle('collapsed', collapsed);

@@ -70,7 +70,8 @@ test('settings stay in the browser under their keys; quitting closes the app unt
   await expect(obj(page, 'Canvas/targetObject')).toBeVisible();
   await tapPath(page, 'Canvas/targetObject/CloseNews');
   await expect(obj(page, 'Canvas/targetObject')).toBeHidden();
-  await expect.poll(() => page.evaluate(() => [localStorage.getItem('GameVersion'), localStorage.getItem('IsClosed')])).toEqual(['"1.0"', '1']);
+  await expect.poll(() => page.evaluate(() => [localStorage.getItem('toysim.setting.GameVersion'), localStorage.getItem('toysim.setting.IsClosed')]))
+    .toEqual(['"1.0"', '1']);
   await page.reload();
   await page.waitForFunction(() => window.toysim?.local?.frames > 2);
   await expect(obj(page, 'Canvas/targetObject')).toBeHidden();
@@ -130,4 +131,33 @@ test('the site plays from under a path as it does from the root', async ({ page 
   } finally {
     await site.close();
   }
+});
+
+// Only the page's own entries are settings: the origin's other keys never reach the
+// engine, and an entry of the page's that cannot be a setting (a lone surrogate in its
+// key or text, which the engine's JSON would refuse whole, or a value that is not JSON)
+// is left out and told once, the others kept.
+test('the settings are the page\'s own entries; one that cannot be a setting is left out and told, the rest kept', async ({ page, site }) => {
+  await openSite(page, site);
+  await page.evaluate(() => {
+    localStorage.clear();
+    localStorage.setItem('toysim.setting.GameVersion', '"1.0"');
+    localStorage.setItem('toysim.setting.IsClosed', '1');
+    localStorage.setItem('toysim.setting.Broken', '"\ud800"');
+    localStorage.setItem('toysim.setting.\udc00', '1');
+    localStorage.setItem('toysim.setting.Bad', 'not json');
+    localStorage.setItem('IsClosed', '0');
+    localStorage.setItem('\ud800', '"x"');
+    for (let i = 0; i < 2000; i++) localStorage.setItem(`other-${i}`, '"x"');
+  });
+  await page.reload();
+  await page.waitForFunction(() => window.toysim?.local?.frames > 2);
+  await expect(obj(page, 'Canvas/targetObject')).toBeHidden();
+  const recording = await page.evaluate(() => window.toysim.local.recording());
+  const started = /FILE holds the settings the session started with: (.*)$/m.exec(recording);
+  expect(started, recording.slice(0, 400)).toBeTruthy();
+  expect(JSON.parse(started[1])).toEqual({ GameVersion: '1.0', IsClosed: 1 });
+  const notes = page.locator('#tab-log tbody tr', { hasText: 'settings:' });
+  await expect(notes).toHaveCount(1);
+  await expect(notes).toContainText('3 stored entries left out');
 });
