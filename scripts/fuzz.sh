@@ -9,7 +9,7 @@ seconds=${1:-5}
 forks=${FUZZ_FORKS:-0}
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+cmake --build --preset fuzz -j "${JOBS:-$(nproc)}"
 
 for target in scene_loader json_value play_script settings_file serve_request session_script play_session; do
   seeds=fuzz/corpus/$target

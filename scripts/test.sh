@@ -9,7 +9,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh web fuzz wasm
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+
+# The sanitizer, thread and fuzz builds serve only their own step: when the disk is short
+# at the start (less than 12 GiB free), each is removed once its step has passed, so that
+# the run needs about 2 GiB at most. TOYSIM_KEEP_BUILDS=1 keeps them whatever the space.
+free_kib=$(df -Pk . | awk 'NR == 2 { print $4 }')
+lean=0
+if [ "${TOYSIM_KEEP_BUILDS:-0}" != 1 ] && [ "$free_kib" -lt $((12 * 1024 * 1024)) ]; then
+  lean=1
+fi
+done_with() {
+  if [ "$lean" = 1 ]; then
+    echo "test.sh: removing $1 after its tests, the disk being short ($((free_kib / 1024)) MiB free at the start)"
+    rm -rf "$1"
+  fi
+}
 
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
@@ -18,12 +33,15 @@ ctest --preset default -j "$jobs"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+done_with build/sanitize
 
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"
+done_with build/tsan
 
 ./scripts/fuzz.sh 5
+done_with build/fuzz
 
 # The static site, and the WebAssembly runner's output byte for byte against toysim play:
 # every shipped scene with its scripts, and 200 random scripts a scene.
