@@ -66,14 +66,13 @@ inline constexpr std::size_t kInputKindCount = std::size(kInputKindNames);  // t
 // of that type), and the operation or field.
 struct Input {
     using Kind = InputKind;
-    Input() = default;
-    Input(Kind k, std::string p = {}, double v = 0) : kind(k), path(std::move(p)), value(v) {}
-
+    // Every member has its default, so that {kind, path, value} and designated
+    // initializers naming only some of them stay as they were before calls.
     Kind kind = Kind::Click;
-    std::string path;
+    std::string path{};
     double value = 0;
-    std::string type, member;
-    Value argument;  // a call's argument (null for none), a set's value
+    std::string type{}, member{};
+    Value argument{};  // a call's argument (null for none), a set's value
 };
 
 // What an input reached, or why nothing: the engine's checks. A touch or a drag reaches
