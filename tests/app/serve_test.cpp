@@ -173,7 +173,14 @@ TEST_F(ServeApi, EventStreamsAreBoundedAndAGonePageFreesItsStream) {
 TEST_F(ServeApi, AStreamStartsWithTheCurrentStateAndNumbersItsEffects) {
     // What a page can see is what the fold made: the click's delta on a stream that was
     // open before it means that the fold has the click, whatever the effects' observer heard.
-    auto is_click_delta = [](const EventStream::Event& e) { return e.name == "delta" && e.data.find("\"Canvas/Lamp\"") != std::string::npos; };
+    auto is_click_delta = [](const EventStream::Event& e) {
+        if (e.name != "delta") return false;
+        auto d = parse_json(e.data);
+        const Value* objects = d ? d->find("objects") : nullptr;
+        const Value* lamp = objects ? objects->find("Canvas/Lamp") : nullptr;
+        const Value* anim = lamp ? lamp->find("anim") : nullptr;
+        return anim && anim->find("state") && *anim->find("state") == Value("On");
+    };
     auto has_delta = [&](const std::vector<EventStream::Event>& ev) { return std::any_of(ev.begin(), ev.end(), is_click_delta); };
     EventStream before(port);
     ASSERT_TRUE(before.wait([](const auto& ev) { return !ev.empty(); }));
