@@ -30,9 +30,11 @@ struct Counted {
 };
 
 // Plays `clicks` by touch from game time 0, reloads the scene by `reload`, plays them again
-// and counts the second play's frames from 2 s after the load.
-Counted count(const std::vector<std::pair<double, std::string>>& clicks, const std::string& reload, const std::function<void(session::Input)>& submit,
-              const std::function<void()>& frame, const std::function<double()>& time, const std::function<std::uint64_t()>& effects) {
+// and counts the second play's frames from 2 s after the load (unused in the builds that
+// count no allocations: the sanitizers').
+[[maybe_unused]] Counted count(const std::vector<std::pair<double, std::string>>& clicks, const std::string& reload,
+                               const std::function<void(session::Input)>& submit, const std::function<void()>& frame,
+                               const std::function<double()>& time, const std::function<std::uint64_t()>& effects) {
     Counted c;
     auto play = [&](double start, double count_from) {
         std::size_t next = 0;
