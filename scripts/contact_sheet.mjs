@@ -17,14 +17,19 @@ const args = process.argv.slice(2);
 const out = path.resolve(args.includes('--out') ? args[args.indexOf('--out') + 1] : path.join(results, 'contact-sheet.jpg'));
 
 // Each gadget's row: the screenshot for each moment (by its name in the tests), and what
-// the combining gadget has in place of a cast-off and a clock-up.
+// the combining gadget has in place of a cast-off and a clock-up (a rival's transformation is
+// its cast-off form).
 const rows = [
   { title: 'Torvane (beetle)', cells: [['torvane-rest', 'at rest'], ['torvane-transformed', 'transformed'], ['torvane-cast-off', 'cast off'],
                                        ['torvane-clock-up', 'clock-up'], ['torvane-finisher', 'finisher']] },
+  { title: 'Dark Torvane', cells: [['dark-torvane-rest', 'at rest'], ['dark-torvane-transformed', 'transformed'],
+                                   ['dark-torvane-cast-off', 'cast off'], ['dark-torvane-clock-up', 'clock-up'], ['dark-torvane-finisher', 'finisher']] },
   { title: 'Nettrak (sword)', cells: [['nettrak-rest', 'at rest'], ['nettrak-transformed', 'transformed'], ['nettrak-cast-off', 'cast off'],
                                       ['nettrak-clock-up', 'clock-up'], ['nettrak-finisher', 'finisher']] },
   { title: 'Vespral (bee)', cells: [['vespral-rest', 'at rest'], ['vespral-transformed', 'transformed'], ['vespral-cast-off', 'cast off'],
                                     ['vespral-clock-up', 'clock-up'], ['vespral-finisher', 'finisher']] },
+  { title: 'Dunmere (rival, on the strap)', cells: [['torvanic-rest', 'at rest'], ['torvanic-transformed', 'transformed, cast off'],
+                                                   ['torvanic-clock-up', 'clock-up'], ['torvanic-charged', 'charged'], ['torvanic-finisher', 'finisher']] },
   { title: 'Combining gun', cells: [['combining-hyper', 'hyper form'], ['combining-rest', 'at rest'], ['combining-gadgets', 'three gadgets'],
                                     ['combining-finisher', 'finisher'], ['combining-explosion', 'explosion']] },
 ];

@@ -82,6 +82,11 @@ class Pic:
         self.defs.append(f'<radialGradient id="{i}" cx="{cx}" cy="{cy}" r="{r}"{f}>{s}</radialGradient>')
         return f'url(#{i})'
 
+    def clip_rect(self, x, y, w, h, r):
+        i = self.id('c', f'{x} {y} {w} {h} {r}')
+        self.defs.append(f'<clipPath id="{i}"><rect x="{x}" y="{y}" width="{w}" height="{h}" rx="{r}"/></clipPath>')
+        return i
+
     def blur(self, sd):
         i = self.id('b', str(sd))
         self.defs.append(f'<filter id="{i}" x="-50%" y="-50%" width="200%" height="200%"><feGaussianBlur stdDeviation="{sd}"/></filter>')
@@ -456,79 +461,266 @@ def belt(p, P, strap):
     return out
 
 
-def hero(p, P, armour):
-    """A chibi hero, 600 x 800: a big head, arms at the sides, short legs under the belt
-    (560 to 710). Without armour, a kid in a T-shirt of the character's colour; with it, a
-    helmet with a visor and a horn, and plated limbs."""
-    main, deep = P['main'], P['deep']
-    suit = p.lin([(0, light(main, 0.25)), (1, dark(main, 0.3))])
-    skin, hair, jeans = '#f2c49b', '#3b2416', '#35507a'
-    # Legs and boots.
-    for x in (185, 325):
-        p.add(rect(x, 640, 90, 110, 30, fill=p.lin([(0, light(deep if armour else jeans, 0.2)), (1, dark(deep if armour else jeans, 0.3))]),
-                   stroke=INK, stroke_width=5))
-        p.add(rect(x - 10, 730, 110, 56, 26, fill=P['trim'] if armour else '#f4f4f6', stroke=INK, stroke_width=5))
-    # Arms, hands.
+# ---- the heroes: a figure per character behind its gadget -----------------------
+# A chibi figure, 600 x 800 (at 240, 380 of the stage): a big head, arms at the sides,
+# short legs; the gadget, its belt, strap or sword are drawn over it by the scene. One
+# picture a look: the kid at rest, the armour of the transformation, the form under it
+# that the cast-off shows, the power of the finisher (an overlay of the form) and the
+# afterimages of clock-up (1000 x 800, behind the figure). Each in the character's own
+# palette, its helmet after its gadget (beetle, scorpion, bee, the rivals' stag beetle).
+
+HEROES = {
+    'Torvane': dict(TORVANE, motif='beetle', hair='#3b2416', power='kick', glow='#ff8a3d'),
+    'DarkTorvane': dict(DARK, motif='beetle', hair='#121214', power='kick', glow='#ffc21a'),
+    'Nettrak': dict(NETTRAK, trim_deep=dark(NETTRAK['trim'], 0.45), motif='scorpion', hair='#2a1a10', power='slash'),
+    'Vespral': dict(main='#ffc81a', deep='#8a5a00', trim='#2a2a30', trim_deep='#0d0d10', eye='#ff8a00', glow='#ffe066',
+                    stripe='#15151a', motif='bee', hair='#e8b030', power='sting'),
+    'Brontal': dict(main='#e8401a', deep='#6e1204', trim='#3a3d48', trim_deep='#14151a', eye='#5d8cff', glow='#ff7a3d',
+                    motif='stag', hair='#5a1e0a', power='sting'),
+    'Lumeth': dict(main='#14c99a', deep='#05513d', trim='#3a3d48', trim_deep='#14151a', eye='#5d8cff', glow='#6dffd8',
+                   motif='stag', hair='#163a44', power='sting'),
+    'Dunmere': dict(main='#22c23e', deep='#0a4a14', trim='#3a3d48', trim_deep='#14151a', eye='#5d8cff', glow='#7dff8c',
+                    motif='stag', hair='#1e2a12', power='sting'),
+}
+SKIN = '#f2c49b'
+EMBLEM = {'beetle': icon_beetle, 'scorpion': icon_scorpion, 'bee': icon_bee, 'stag': icon_beetle}
+
+
+def arm_path(sx, reach=0):
+    """The arm of side sx (-1 left, 1 right) from its shoulder to its hand."""
+    x = 300 + sx * 190
+    return f'M{300 + sx * 130} 350 Q{x + sx * 40} 420 {x + sx * 10} {600 + reach}'
+
+
+def silhouette(fill, **a):
+    """The figure's outline filled with one colour, for glows and afterimages."""
+    out = [circle(300, 235, 156, fill=fill), rect(150, 325, 300, 340, 80, fill=fill)]
     for sx in (-1, 1):
-        x = 300 + sx * 190
-        p.add(path(f'M{300 + sx * 130} 350 Q{x + sx * 40} 420 {x + sx * 10} 600', fill='none', stroke=INK, stroke_width=74, stroke_linecap='round'))
-        p.add(path(f'M{300 + sx * 130} 350 Q{x + sx * 40} 420 {x + sx * 10} 600', fill='none', stroke=main if armour else skin,
-                   stroke_width=60, stroke_linecap='round'))
-        if armour:
-            p.add(circle(300 + sx * 140, 360, 52, fill=p.lin([(0, light(P['trim'], 0.3)), (1, P['trim_deep'])]), stroke=INK, stroke_width=5))
+        out.append(path(arm_path(sx), fill='none', stroke=fill, stroke_width=84, stroke_linecap='round'))
+        out.append(circle(300 + sx * 200, 610, 44, fill=fill))
+    for x in (175, 315):
+        out.append(rect(x, 640, 110, 150, 34, fill=fill))
+    return group(out, **a)
+
+
+def legs(p, cloth, boot, pads=None):
+    for x in (185, 325):
+        p.add(rect(x, 640, 90, 110, 30, fill=p.lin([(0, light(cloth, 0.2)), (1, dark(cloth, 0.3))]), stroke=INK, stroke_width=5))
+        if pads:
+            p.add(rect(x + 14, 654, 62, 34, 14, fill=pads, stroke=INK, stroke_width=4))
+        p.add(rect(x - 10, 730, 110, 56, 26, fill=p.lin([(0, light(boot, 0.25)), (1, dark(boot, 0.2))]), stroke=INK, stroke_width=5))
+
+
+def arms(p, sleeve, hand, width=60, cuff=None, shirt=None):
+    for sx in (-1, 1):
+        p.add(path(arm_path(sx), fill='none', stroke=INK, stroke_width=width + 14, stroke_linecap='round'))
+        p.add(path(arm_path(sx), fill='none', stroke=sleeve, stroke_width=width, stroke_linecap='round'))
+        if shirt:  # a T-shirt's short sleeve
+            p.add(path(f'M{300 + sx * 130} 350 Q{300 + sx * 220} 390 {300 + sx * 220} 430', fill='none', stroke=shirt,
+                       stroke_width=width + 6, stroke_linecap='round'))
+        if cuff:
+            p.add(path(f'M{300 + sx * 212} 520 L{300 + sx * 204} 566', fill='none', stroke=INK, stroke_width=width + 8, stroke_linecap='round'))
+            p.add(path(f'M{300 + sx * 212} 520 L{300 + sx * 204} 566', fill='none', stroke=cuff, stroke_width=width - 6, stroke_linecap='round'))
+        p.add(circle(300 + sx * 200, 610, 36, fill=hand, stroke=INK, stroke_width=5))
+
+
+def kid(p, P):
+    """At rest: a cheerful kid in a T-shirt of the character's colour with its gadget's mark."""
+    legs(p, '#35507a', '#f4f4f6')
+    arms(p, SKIN, SKIN, shirt=P['main'])
+    p.add(rect(150, 330, 300, 330, 80, fill=p.lin([(0, light(P['main'], 0.25)), (1, dark(P['main'], 0.3))]), stroke=INK, stroke_width=6))
+    if P['motif'] == 'bee':
+        for y in (470, 560):
+            p.add(rect(154, y, 292, 34, 0, fill=P['stripe'], opacity=0.85))
+    p.add(circle(300, 430, 56, fill='#ffffff', opacity=0.9))
+    p.add(EMBLEM[P['motif']](300, 432, 86, dark(P['main'], 0.35)))
+    p.add(circle(300, 240, 140, fill=SKIN, stroke=INK, stroke_width=7))
+    p.add(path('M160 230 Q170 90 300 90 Q430 90 440 230 Q400 150 300 160 Q220 160 160 230 Z', fill=P['hair'], stroke=INK, stroke_width=6))
+    for ex in (-55, 55):
+        p.add(ellipse(300 + ex, 250, 20, 28, fill=INK))
+        p.add(circle(300 + ex + 6, 240, 7, fill='#ffffff'))
+    p.add(path('M245 310 Q300 350 355 310', fill='none', stroke=INK, stroke_width=8, stroke_linecap='round'))
+    for ex in (-95, 95):
+        p.add(circle(300 + ex, 300, 18, fill='#ff8a8a', opacity=0.45))
+
+
+def armour(p, P):
+    """Transformed: heavy armour over the suit, broad shoulder plates and one wide visor."""
+    main, trim = P['main'], P['trim']
+    metal = p.lin([(0, light(trim, 0.35)), (1, dark(trim, 0.35))])
+    legs(p, P['deep'], trim, pads=metal)
+    arms(p, main, trim, width=66, cuff=trim)
+    p.add(rect(140, 325, 320, 340, 80, fill=p.lin([(0, light(main, 0.25)), (1, dark(main, 0.3))]), stroke=INK, stroke_width=6))
+    p.add(path('M180 350 L300 420 L420 350 L430 480 L300 550 L170 480 Z', fill=metal, stroke=INK, stroke_width=5))
+    for y in (455, 500):
+        p.add(path(f'M{200} {y} L300 {y + 44} L400 {y}', fill='none', stroke=INK, stroke_width=3, opacity=0.45))
+    p.add(circle(300, 450, 26, fill=P['eye'], stroke=INK, stroke_width=4))
+    for sx in (-1, 1):
+        p.add(ellipse(300 + sx * 150, 360, 78, 60, fill=metal, stroke=INK, stroke_width=6))
+        p.add(path(f'M{300 + sx * 92} 336 Q{300 + sx * 150} 316 {300 + sx * 210} 340', fill='none', stroke='#ffffff', stroke_width=6, opacity=0.35))
+        for k in (0, 1):
+            p.add(circle(300 + sx * (118 + k * 64), 388, 7, fill=dark(trim, 0.5)))
+    # The helmet, its crest a small sign of the form under it.
+    crest = {'beetle': 'M300 76 L330 160 L270 160 Z', 'scorpion': 'M300 86 Q356 76 348 124 L320 160 L280 160 Z',
+             'bee': 'M262 150 L236 86 M338 150 L364 86', 'stag': 'M250 150 L232 90 L262 130 M350 150 L368 90 L338 130'}[P['motif']]
+    if P['motif'] == 'bee':
+        p.add(path(crest, fill='none', stroke=INK, stroke_width=16, stroke_linecap='round'))
+        p.add(path(crest, fill='none', stroke=trim, stroke_width=8, stroke_linecap='round'))
+        for x in (236, 364):
+            p.add(circle(x, 86, 16, fill=main, stroke=INK, stroke_width=4))
+    else:
+        p.add(path(crest, fill=trim, stroke=INK, stroke_width=5))
+    p.add(circle(300, 240, 146, fill=p.lin([(0, light(main, 0.3)), (1, dark(main, 0.35))]), stroke=INK, stroke_width=7))
+    p.add(path('M160 218 Q300 156 440 218 L420 302 Q300 334 180 302 Z', fill=p.lin([(0, light(P['eye'], 0.4)), (1, dark(P['eye'], 0.4))]),
+               stroke=INK, stroke_width=6))
+    p.add(path('M196 224 Q300 186 404 224', fill='none', stroke='#ffffff', stroke_width=8, opacity=0.5))
+    p.add(rect(262, 318, 76, 44, 14, fill=metal, stroke=INK, stroke_width=4))
+    for sx in (-1, 1):
+        p.add(circle(300 + sx * 146, 250, 18, fill=metal, stroke=INK, stroke_width=4))
+
+
+def rider_head(p, P):
+    """The helmet of the form under the armour, after its gadget."""
+    main, eye, trim, motif = P['main'], P['eye'], P['trim'], P['motif']
+    shell = p.lin([(0, light(main, 0.3)), (1, dark(main, 0.35))])
+    lens = p.lin([(0, light(eye, 0.55)), (0.5, eye), (1, dark(eye, 0.45))])
+    if motif == 'scorpion':  # the tail from the back of the helmet over it, its sting forward
+        for k in range(9):
+            t = k / 8
+            x = (1 - t) ** 2 * 430 + 2 * (1 - t) * t * 600 + t * t * 360
+            y = (1 - t) ** 2 * 340 + 2 * (1 - t) * t * 60 + t * t * 90
+            p.add(ellipse(x, y, 44 - k * 3, 36 - k * 2, fill=shell, stroke=INK, stroke_width=5))
+        p.add(path('M340 76 L276 108 L344 112 Z', fill=trim, stroke=INK, stroke_width=5))
+    if motif == 'bee':
+        for sx in (-1, 1):
+            p.add(path(f'M{300 + sx * 50} 130 Q{300 + sx * 80} 80 {300 + sx * 120} 76', fill='none', stroke=INK, stroke_width=14, stroke_linecap='round'))
+            p.add(circle(300 + sx * 120, 76, 20, fill=P['stripe'], stroke=INK, stroke_width=4))
+    p.add(circle(300, 235, 145, fill=shell, stroke=INK, stroke_width=7))
+    if motif == 'bee':
+        for y, hw in ((150, 110), (330, 95)):
+            p.add(path(f'M{300 - hw} {y - 18} Q300 {y - 34} {300 + hw} {y - 18} L{300 + hw - 8} {y + 12} Q300 {y - 4} {300 - hw + 8} {y + 12} Z',
+                       fill=P['stripe']))
+    # Two big eyes.
+    for sx in (-1, 1):
+        cx = 300 + sx * 62
+        if motif == 'scorpion':
+            p.add(poly([(300 + sx * 14, 210), (300 + sx * 120, 196), (300 + sx * 104, 272), (300 + sx * 22, 262)], fill=lens,
+                       stroke=INK, stroke_width=6))
         else:
-            p.add(path(f'M{300 + sx * 130} 350 Q{x + sx * 30} 390 {x + sx * 30} 430', fill='none', stroke=main, stroke_width=66, stroke_linecap='round'))
-        p.add(circle(x + sx * 10, 610, 36, fill=P['trim'] if armour else skin, stroke=INK, stroke_width=5))
-    # Body.
-    p.add(rect(150, 330, 300, 330, 80, fill=suit, stroke=INK, stroke_width=6))
-    if armour:
-        p.add(path('M190 360 L300 430 L410 360 L410 470 L300 530 L190 470 Z', fill=p.lin([(0, light(P['trim'], 0.3)), (1, P['trim_deep'])]),
-                   stroke=INK, stroke_width=5))
-        p.add(circle(300, 450, 26, fill=P['eye'], stroke=INK, stroke_width=4))
-    else:
-        p.add(poly(star_points(300, 450, 46, 20, 5), fill='#ffffff', opacity=0.9))
-    # Head.
-    if armour:
-        p.add(path('M300 40 L330 150 L270 150 Z', fill=P['trim'], stroke=INK, stroke_width=5))
-        p.add(circle(300, 230, 150, fill=p.lin([(0, light(main, 0.3)), (1, dark(main, 0.35))]), stroke=INK, stroke_width=7))
-        p.add(path('M170 220 Q300 160 430 220 L410 300 Q300 330 190 300 Z', fill=p.lin([(0, light(P['eye'], 0.4)), (1, dark(P['eye'], 0.4))]),
+            p.add(ellipse(cx, 240, 58, 46, fill=lens, stroke=INK, stroke_width=6, transform=f'rotate({sx * 18} {cx} 240)'))
+            for k in (-1, 0, 1):
+                p.add(line(cx - 40, 240 + k * 16, cx + 40, 240 + k * 16, stroke=dark(eye, 0.5), stroke_width=2, opacity=0.45,
+                           transform=f'rotate({sx * 18} {cx} 240)'))
+        p.add(ellipse(cx - sx * 10, 222, 16, 9, fill='#ffffff', opacity=0.6))
+    p.add(rect(266, 300, 68, 46, 16, fill=p.lin([(0, light(trim, 0.4)), (1, dark(trim, 0.3))]), stroke=INK, stroke_width=4))
+    for k in range(3):
+        p.add(line(280 + k * 20, 310, 280 + k * 20, 336, stroke=INK, stroke_width=3, opacity=0.5))
+    if motif == 'beetle':  # the horn, up from between the eyes
+        p.add(path('M278 300 Q258 180 300 64 Q342 180 322 300 Z', fill=p.lin([(0, light(main, 0.2)), (1, dark(main, 0.2))]),
                    stroke=INK, stroke_width=6))
-        p.add(path('M200 226 Q300 190 400 226', fill='none', stroke='#ffffff', stroke_width=8, opacity=0.5))
-        p.add(rect(270, 320, 60, 40, 14, fill=P['trim'], stroke=INK, stroke_width=4))
-    else:
-        p.add(circle(300, 240, 140, fill=skin, stroke=INK, stroke_width=7))
-        p.add(path('M160 230 Q170 90 300 90 Q430 90 440 230 Q400 150 300 160 Q220 160 160 230 Z', fill=hair, stroke=INK, stroke_width=6))
-        for ex in (-55, 55):
-            p.add(ellipse(300 + ex, 250, 20, 28, fill=INK))
-            p.add(circle(300 + ex + 6, 240, 7, fill='#ffffff'))
-        p.add(path('M245 310 Q300 350 355 310', fill='none', stroke=INK, stroke_width=8, stroke_linecap='round'))
-        for ex in (-95, 95):
-            p.add(circle(300 + ex, 300, 18, fill='#ff8a8a', opacity=0.45))
+        p.add(path('M302 104 Q332 94 350 60 Q330 124 308 130 Z', fill=main, stroke=INK, stroke_width=5))
+        p.add(path('M300 96 L300 280', fill='none', stroke='#ffffff', stroke_width=5, opacity=0.3))
+    if motif == 'stag':  # two jaws, up and in
+        for sx in (-1, 1):
+            p.add(path(f'M{300 + sx * 40} 130 Q{300 + sx * 140} 100 {300 + sx * 96} 46 Q{300 + sx * 66} 80 {300 + sx * 24} 70 '
+                       f'Q{300 + sx * 74} 100 {300 + sx * 20} 124 Z', fill=p.lin([(0, light(trim, 0.45)), (1, dark(trim, 0.2))]),
+                       stroke=INK, stroke_width=6))
+            p.add(circle(300 + sx * 86, 68, 9, fill=main, stroke=INK, stroke_width=3))
+    if motif == 'scorpion':
+        for sx in (-1, 1):
+            p.add(path(f'M{300 + sx * 130} 170 Q{300 + sx * 190} 130 {300 + sx * 170} 90 L{300 + sx * 150} 130 Z', fill=trim,
+                       stroke=INK, stroke_width=5))
 
 
-def nettrak_hero():
-    # The Nettrak hero behind the sword, as the Torvane one is drawn: a kid at rest, and the
-    # armour that the transformation shows.
-    P = dict(NETTRAK, trim_deep=dark(NETTRAK['trim'], 0.45))
-    for name, armour in (('HeroNettrak', False), ('HeroNettrakArmour', True)):
-        p = Pic(600, 800)
-        hero(p, P, armour)
-        save(name, p)
+def rider(p, P):
+    """Cast off: the slim form under the armour, in the character's colours."""
+    main, trim, motif = P['main'], P['trim'], P['motif']
+    suit = p.lin([(0, light(main, 0.25)), (1, dark(main, 0.3))])
+    if motif == 'bee':  # small wings behind the shoulders
+        for sx in (-1, 1):
+            p.add(ellipse(300 + sx * 190, 300, 120, 56, fill='#e8f6ff', opacity=0.55, stroke=INK, stroke_width=3,
+                          transform=f'rotate({sx * -30} {300 + sx * 190} 300)'))
+    legs(p, main if motif != 'stag' else P['deep'], trim, pads=trim)
+    arms(p, main, trim, width=56, cuff=light(trim, 0.2))
+    p.add(rect(165, 330, 270, 330, 70, fill=suit, stroke=INK, stroke_width=6))
+    if motif == 'bee':
+        for y in (430, 500, 570):
+            p.add(rect(169, y, 262, 30, 0, fill=P['stripe']))
+    elif motif == 'scorpion':
+        for k in range(4):
+            p.add(path(f'M195 {380 + k * 56} Q300 {410 + k * 56} 405 {380 + k * 56}', fill='none', stroke=P['deep'], stroke_width=10))
+    else:  # the gadget's shell on the chest, lines to the shoulders
+        p.add(path('M175 360 L300 440 L425 360', fill='none', stroke=trim, stroke_width=16, stroke_linejoin='round'))
+        p.add(path('M175 360 L300 440 L425 360', fill='none', stroke=INK, stroke_width=3, opacity=0.6))
+        p.add(path('M210 470 Q300 520 390 470 L380 600 Q300 630 220 600 Z', fill=P['deep'], opacity=0.5))
+    p.add(circle(300, 450, 24, fill=P['eye'], stroke=INK, stroke_width=4))
+    p.add(circle(294, 444, 8, fill='#ffffff', opacity=0.6))
+    rider_head(p, P)
+
+
+def power(p, P):
+    """The finisher: the form lit up, a glow round it, its eyes white-hot and its power
+    where it strikes (the kicking leg, the sword hand, the stinging wrist)."""
+    glow = P['glow']
+    p.add(silhouette(glow, opacity=0.8, filter=p.blur(24), transform='translate(300 420) scale(1.1) translate(-300 -420)'))
+    rider(p, P)
+    for sx in (-1, 1):
+        p.add(ellipse(300 + sx * 62, 240, 40, 28, fill='#ffffff', opacity=0.75, filter=p.blur(6)))
+    kind = P['power']
+    if kind == 'kick':  # flames up the right leg
+        for k in range(6):
+            x = 322 + k * 18
+            p.add(path(f'M{x} 792 Q{x - 34} {700 - k * 8} {x + 10} {600 - k * 14} Q{x + 26} {700 - k * 6} {x + 22} 792 Z',
+                       fill=glow if k % 2 else '#ffffff', opacity=0.85, stroke=dark(glow, 0.3), stroke_width=2))
+        p.add(ellipse(370, 770, 96, 36, fill='#ffffff', opacity=0.85, filter=p.blur(10)))
+    else:  # the sword hand, or the stinging wrist
+        sx = 1 if kind == 'slash' else -1
+        p.add(path(arm_path(sx), fill='none', stroke=glow, stroke_width=96, stroke_linecap='round', opacity=0.55, filter=p.blur(10)))
+        p.add(path(arm_path(sx), fill='none', stroke='#ffffff', stroke_width=16, stroke_linecap='round', opacity=0.8))
+        p.add(circle(300 + sx * 200, 610, 74, fill='#ffffff', opacity=0.75, filter=p.blur(12)))
+    for k in range(10):  # sparks
+        a = math.radians(k * 36 + 10)
+        r = 300 + (k % 3) * 36
+        x, y = 300 + r * math.cos(a) * 0.9, 430 + r * math.sin(a) * 1.05
+        p.add(poly(star_points(x, y, 22, 8, 4, rot=k * 9), fill='#ffffff' if k % 2 else glow, opacity=0.9, stroke=dark(glow, 0.4), stroke_width=2))
+
+
+def afterimages(p, P):
+    """Clock-up: the cast-off form's afterimages either side of it and streaks of speed,
+    1000 x 800 with the figure in the middle, drawn behind it."""
+    form = Pic(600, 800)
+    rider(form, P)
+    for dx, o in ((-250, 0.22), (250, 0.22), (-135, 0.45), (135, 0.45)):
+        p.add(silhouette(P['eye'], opacity=o * 0.8, filter=p.blur(10), transform=f'translate({200 + dx} 0)'))
+        p.add(group(form.nested(200 + dx, 0, 600, 800), opacity=o))
+    for k in range(14):
+        y = 120 + k * 48
+        x0 = 10 + (k * 137) % 120
+        ln = 240 + (k * 71) % 160
+        for x in (x0, 1000 - x0 - ln):
+            p.add(rect(x, y, ln, 7, 3.5, fill=p.lin([(0, '#ffffff', 0), (0.5, '#ffffff', 0.85), (1, '#ffffff', 0)], 0, 0, 1, 0)))
+
+
+def heroes():
+    for name, P in HEROES.items():
+        for look, draw in (('', kid), ('Armour', armour), ('CastOff', rider), ('Power', power)):
+            if look == 'Armour' and P['motif'] == 'stag':
+                continue  # the rivals transform straight into their cast-off form
+            p = Pic(600, 800)
+            draw(p, P)
+            save(f'Hero{name}{look}', p)
+        p = Pic(1000, 800)
+        afterimages(p, P)
+        save(f'Hero{name}ClockUp', p)
 
 
 def torvane_extras():
     for suffix, P in (('_Torvane', TORVANE), ('_DarkTorvane', DARK)):
         torvane_parts(suffix, P)
-    # The hero before the transformation: a cheerful kid in the character's colours, drawn
-    # behind the gadget (600 x 800 at 240, 380 of the stage: the waist where the belt goes).
-    p = Pic(600, 800)
-    hero(p, TORVANE, armour=False)
-    save('HeroTorvane', p)
-    # Transformed, the belt shows with the hero wearing it: the armour in the character's
-    # colours, the belt where the gadget docks (the belt's own place, 560 x 150 at 20, 560).
+    # The belt the hero puts on once the gadget is caught, at the figure's waist (in the
+    # figure's frame, 600 x 800, so that it sits on whichever look the figure has).
     for name, P in (('Belt_Torvane', TORVANE), ('Belt_DarkTorvane', DARK)):
         p = Pic(600, 800)
-        hero(p, P, armour=True)
         strap = '#2a2c33' if P is TORVANE else '#121215'
         p.add(group(belt(p, P, strap), transform='translate(20 560)'))
         save(name, p)
@@ -737,38 +929,38 @@ def character_tray(name, h, slots):
     save(name, p)
 
 
-# Each card: its face in the character's own colour (the sprite's colour, so that the
-# page's choice of a light or dark label reads on it), a rim a shade deeper, its gadget's
-# mark in a badge on top, and a foot with three studs; the name goes across the middle.
+# Each card is the character's portrait, its hero's helmet large on a burst of its own
+# colour, filling the card from edge to edge, so that what one sees is what one touches;
+# the name goes at its foot (the page puts a squarish picture's word there, on a plate).
 CARDS = {
-    'CharacterTorvane': ('#d91a1f', '#ffffff', None, icon_beetle),
-    'CharacterDarkTorvane': ('#1f1f24', '#ffc21a', '#ffc21a', icon_beetle),
-    'CharacterNettrak': ('#8c33bf', '#ffffff', None, icon_scorpion),
-    'CharacterTheVespral': ('#ffcc1a', INK, None, icon_bee),
-    'CharacterBrontal': ('#ff2e00', INK, None, icon_beetle),
-    'CharacterLumeth': ('#00ffb3', INK, None, icon_beetle),
-    'CharacterDunmere': ('#00ff30', INK, None, icon_beetle),
+    'CharacterTorvane': ('#d91a1f', 'Torvane'),
+    'CharacterDarkTorvane': ('#2a2a30', 'DarkTorvane'),
+    'CharacterNettrak': ('#8c33bf', 'Nettrak'),
+    'CharacterTheVespral': ('#ffcc1a', 'Vespral'),
+    'CharacterBrontal': ('#ff2e00', 'Brontal'),
+    'CharacterLumeth': ('#00ffb3', 'Lumeth'),
+    'CharacterDunmere': ('#00ff30', 'Dunmere'),
 }
 
 
 def character_cards():
-    sizes = {'CharacterNettrak': (250, 300)}
-    for name, (c, mark, rim, icon) in CARDS.items():
-        for w in sizes.get(name, (250,)):
-            h = 200
-            p = Pic(w, h)
-            rim_c = rim or dark(c, 0.45)
-            p.add(rect(2, 6, w - 4, h - 8, 30, fill=INK, opacity=0.55))
-            p.add(rect(2, 2, w - 4, h - 8, 30, fill=rim_c, stroke=INK, stroke_width=4))
-            p.add(rect(12, 12, w - 24, h - 28, 22, fill=p.lin([(0, light(c, 0.1)), (0.35, c), (0.7, c), (1, dark(c, 0.12))])))
-            p.add(rect(20, 16, w - 40, 26, 13, fill='#ffffff', opacity=0.16))
-            # The badge on top, the studs at the foot: clear of the name's two lines.
-            p.add(circle(w / 2, 24, 21, fill=dark(c, 0.45) if rim else rim_c, stroke=INK, stroke_width=3))
-            p.add(circle(w / 2, 24, 17, fill='none', stroke='#ffffff', stroke_width=1.5, opacity=0.35))
-            p.add(group(icon(w / 2, 26, 22, mark if mark != INK else light(c, 0.75)), opacity=0.95))
-            for i in (-1, 0, 1):
-                p.add(circle(w / 2 + i * 30, h - 14, 6, fill=light(rim_c, 0.35), stroke=INK, stroke_width=2))
-            save(f'{name}_{w}', p)
+    for name, (c, hero) in CARDS.items():
+        P = HEROES[hero]
+        w, h = 250, 200
+        p = Pic(w, h)
+        rim = P['trim'] if hero == 'DarkTorvane' else dark(c, 0.5)
+        p.add(rect(2, 2, w - 4, h - 4, 28, fill=rim, stroke=INK, stroke_width=4))
+        p.add(rect(9, 9, w - 18, h - 18, 22, fill=p.rad([(0, light(c, 0.45)), (0.55, c), (1, dark(c, 0.45))], 0.5, 0.4, 0.7)))
+        for k in range(12):  # the burst behind the helmet
+            a = math.radians(k * 30 + 15)
+            p.add(path(f'M125 96 L{125 + 190 * math.cos(a - 0.12):.1f} {96 + 190 * math.sin(a - 0.12):.1f} '
+                       f'L{125 + 190 * math.cos(a + 0.12):.1f} {96 + 190 * math.sin(a + 0.12):.1f} Z', fill='#ffffff', opacity=0.14))
+        form = Pic(600, 800)
+        rider(form, P)
+        # The helmet and shoulders, the head's middle at (125, 96): 0.45 of the figure's size.
+        p.add(f'<g clip-path="url(#{p.clip_rect(9, 9, w - 18, h - 18, 22)})">{form.nested(-10, -9.75, 270, 360)}</g>')
+        p.add(rect(9, 9, w - 18, 30, 15, fill='#ffffff', opacity=0.12))
+        save(f'{name}_{w}', p)
 
 
 # ---- the Nettrak gadget and its sword ---------------------------------------------
@@ -1130,9 +1322,9 @@ def main():
     hyper_gadget()
     lights()
     hub()
-    character_cards()
     nettrak()
-    nettrak_hero()
+    heroes()
+    character_cards()
     vespral()
     combining()
     menu()

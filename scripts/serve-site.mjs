@@ -3,7 +3,7 @@
 // a folder as they are, with their Last-Modified time, on loopback, nothing else (any
 // static host does as well).
 //   node scripts/serve-site.mjs [DIR] [PORT]     (default build/web, 8000; 0: any free port)
-import { createReadStream, existsSync, statSync } from 'node:fs';
+import { closeSync, constants, createReadStream, existsSync, fstatSync, openSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -29,24 +29,34 @@ export function startSite(dir, port = 0, { under = '' } = {}) {
         file = path.resolve(base, '.' + (p.endsWith('/') ? p + 'index.html' : p));
       }
     } catch { /* a malformed path: not found */ }
-    if (!file || !file.startsWith(base + path.sep) || !existsSync(file) || !statSync(file).isFile()) {
-      res.writeHead(404, { 'Content-Type': 'text/plain' });
-      res.end('not found');
+    const answer = (status, text) => { res.writeHead(status, { 'Content-Type': 'text/plain' }); res.end(text); };
+    if (!file || !file.startsWith(base + path.sep)) { answer(404, 'not found'); return; }
+    // Opened before anything is answered: a file the server may not read is refused, as a
+    // static host refuses it, rather than failing once its answer has begun (opened without
+    // waiting, so that a pipe is found to be no file rather than holding the server up).
+    let fd, st;
+    try {
+      fd = openSync(file, constants.O_RDONLY | constants.O_NONBLOCK);
+      st = fstatSync(fd);
+    } catch (e) {
+      if (e.code === 'EACCES' || e.code === 'EPERM') answer(403, 'forbidden'); else answer(404, 'not found');
       return;
     }
+    if (!st.isFile()) { closeSync(fd); answer(404, 'not found'); return; }
     // As most static hosts do: the file's time, and no Cache-Control, so a browser keeps
     // what it fetched as fresh for a while by that time alone.
-    const st = statSync(file);
     const modified = new Date(Math.floor(st.mtimeMs / 1000) * 1000);
     const since = Date.parse(req.headers['if-modified-since'] || '');
     if (!Number.isNaN(since) && modified.getTime() <= since) {
+      closeSync(fd);
       res.writeHead(304, { 'Last-Modified': modified.toUTCString() });
       res.end();
       return;
     }
     res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Content-Length': st.size,
                          'Last-Modified': modified.toUTCString() });
-    createReadStream(file).pipe(res);
+    // A read that fails part way cuts this answer off; the server goes on.
+    createReadStream(null, { fd }).on('error', () => res.destroy()).pipe(res);
   });
   return new Promise((resolve, reject) => {
     server.on('error', reject);

@@ -2,6 +2,7 @@
 // bolts of a lightning effect.
 
 import { css } from './sprite.js';
+import { N } from './names.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 // A lightning effect strikes for this long when it is drawn anew, its colours are set or
@@ -45,9 +46,9 @@ export class Effects {
     const burst = () => {
       if (!n.el.isConnected || !this.drawn(n)) return;  // sparks nobody sees
       const st = model.get(n.path) || {};
-      const pt = st.particles || {};
-      const life = Math.min(2, Math.max(0.3, pt.lifetime ?? 1)) / Math.max(0.1, pt.speed ?? 1);
-      const col = css(st.color || [1, 0.85, 0.4, 1]);
+      const pt = st[N.particles] || {};
+      const life = Math.min(2, Math.max(0.3, pt[N.lifetime] ?? 1)) / Math.max(0.1, pt[N.speed] ?? 1);
+      const col = css(st[N.color] || [1, 0.85, 0.4, 1]);
       const reach = Math.max(60, Math.min(n.layout.w, n.layout.h) * 0.9);
       // A burst is one element, its sparks its shadows: as it grows from the centre and
       // fades they fly out, glowing. One element and one animation (one layer of the
@@ -114,7 +115,7 @@ export class Effects {
 
   // `called`: the scene set its colours just now.
   renderLightning(n, st, called = false) {
-    if (!n.types.has('LightningEffect') && !st.lightning) return;
+    if (!n.types.has('LightningEffect') && !st[N.lightning]) return;
     this.bolts.add(n);
     if (called) this.strike(n);
   }
@@ -142,9 +143,9 @@ export class Effects {
         if (n.boltSvg || !n.face.classList.contains('at-rest')) { this.rest(n); n.face.classList.add('at-rest'); }
         continue;
       }
-      const st = this.model?.get(n.path)?.lightning || {};
+      const lt = this.model?.get(n.path)?.[N.lightning] || {};
       const c = n.components.LightningEffect || {};
-      const main = css(st.main || c.mainColor), glow = css(st.glow || c.glowColor);
+      const main = css(lt[N.main] || c.mainColor), glow = css(lt[N.glow] || c.glowColor);
       if (!n.boltSvg) {
         n.boltSvg = document.createElementNS(SVG, 'svg');
         n.boltSvg.setAttribute('class', 'bolts');

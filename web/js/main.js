@@ -176,12 +176,12 @@ class App {
     this.audio.stopAll();
     this.model = new Model(scene, state);
     this.audio.prepare(this.model.clips.values(), { speech: !!this.local });
-    this.seq = state.seq;
+    this.seq = state[N.seq];
     const now = this.now();
     this.view.build(this.model, now);
     this.panel.scene(scene?.name);
     for (const [path, st] of this.model.objects) {
-      if (st.sound?.playing) this.startSound(path, now - st.sound.since);
+      if (st[N.sound]?.[N.playing]) this.startSound(path, now - st[N.sound][N.since]);
     }
     this.renderAd();
     this.quitScreen(this.model.quit);
@@ -257,10 +257,10 @@ class App {
   }
 
   startSound(path, offset) {
-    const s = this.model.get(path)?.sound;
-    const clip = s && this.model.clips.get(s.clip);
+    const snd = this.model.get(path)?.[N.sound];
+    const clip = snd && this.model.clips.get(snd[N.clip]);
     if (!clip) return;
-    this.audio.play(path, clip, { volume: s.volume ?? 1, pitch: s.pitch ?? 1, loop: !!s.loop, offset: Math.max(0, offset) });
+    this.audio.play(path, clip, { volume: snd[N.volume] ?? 1, pitch: snd[N.pitch] ?? 1, loop: !!snd[N.loop], offset: Math.max(0, offset) });
   }
 
   renderAd() {
@@ -268,7 +268,7 @@ class App {
     const shown = !!this.model?.ad;
     const was = !box.hidden;
     box.hidden = !shown;
-    box.querySelector('.ad-unit').textContent = this.model?.ad ? `unit ${this.model.ad.unit}` : '';
+    box.querySelector('.ad-unit').textContent = this.model?.ad ? `unit ${this.model.ad[N.unit]}` : '';
     if (shown === was) return;
     // A modal: while it is up the rest of the page is inert (no focus, no keys, no
     // pointer); its close button takes the focus and gives it back when it goes. Moving

@@ -7,14 +7,14 @@ export class Model {
   constructor(scene, state) {
     this.scene = scene;          // the description (docs/serve-api.md)
     this.objects = new Map();    // path -> object state
-    this.ad = state.ad || null;
-    this.quit = !!state.quit;
-    this.frameRate = state.frameRate ?? -1;
-    this.bloom = !!state.bloom;
-    this.seq = state.seq || 0;
+    this.ad = state[N.ad] || null;
+    this.quit = !!state[N.quit];
+    this.frameRate = state[N.frameRate] ?? -1;
+    this.bloom = !!state[N.bloom];
+    this.seq = state[N.seq] || 0;
     this.sprites = new Map((scene?.assets?.sprites || []).map(s => [s.name, s]));
     this.clips = new Map((scene?.assets?.clips || []).map(c => [c.name, c]));
-    for (const [path, st] of Object.entries(state.objects || {})) this.objects.set(path, st);
+    for (const [path, st] of Object.entries(state[N.objects] || {})) this.objects.set(path, st);
   }
 
   get(path) { return this.objects.get(path); }

@@ -1,6 +1,8 @@
 // Sprites: an image's face, its stand-in shape or its picture, tinted; the pictures a
 // scene shows, decoded ahead and reused; the tint filters.
 
+import { N } from './names.js';
+
 const SVG = 'http://www.w3.org/2000/svg';
 
 export function css(color, fallback = [1, 1, 1, 1]) {
@@ -65,22 +67,22 @@ export class Sprites {
   // shape, its colour and its picture. Returns the fill colour (for the label), or null
   // for an object without an image.
   render(n, st, sprites) {
-    const hasImage = n.types.has('Image') || st.color !== undefined || n.types.has('SpriteRenderer') || (st.sprite ?? null) !== null;
+    const hasImage = n.types.has('Image') || st[N.color] !== undefined || n.types.has('SpriteRenderer') || (st[N.sprite] ?? null) !== null;
     n.face.classList.toggle('on', hasImage);
-    const catches = n.types.has('Image') && st.catches !== false;
+    const catches = n.types.has('Image') && st[N.catches] !== false;
     n.el.classList.toggle('catcher', catches && !n.types.has('Slider'));
     // Only a control is announced and reached by Tab; an image that merely takes the
     // touches (a panel over the scene) is not, so no button sits inside another.
     const control = catches && [...n.types].some(t => /Button|Pointer|Press|Drag|Handle|Click/.test(t));
     if (control) { n.el.tabIndex = 0; n.el.setAttribute('role', 'button'); } else { n.el.removeAttribute('tabindex'); n.el.removeAttribute('role'); }
     if (!hasImage) return null;
-    const sprite = st.sprite ? sprites.get(st.sprite) : null;
+    const sprite = st[N.sprite] ? sprites.get(st[N.sprite]) : null;
     const shape = sprite?.shape || 'rect';
-    const color = multiply(sprite ? sprite.color : [1, 1, 1, 1], st.color);
+    const color = multiply(sprite ? sprite.color : [1, 1, 1, 1], st[N.color]);
     const fill = css(color);
     const w = n.layout.w, h = n.layout.h, m = Math.min(w, h);
     n.shape.className = `shape shape-${shape}${sprite?.image && h >= w * 0.75 ? ' squarish' : ''}`;
-    n.face.dataset.sprite = st.sprite || '';
+    n.face.dataset.sprite = st[N.sprite] || '';
     n.face.dataset.shape = shape;
     n.face.style.setProperty('--glow', css([color[0], color[1], color[2], 1]));
     n.shape.style.background = fill;
@@ -95,7 +97,7 @@ export class Sprites {
       n.shape.style.borderColor = fill;
     }
     if (shape === 'rounded') n.shape.style.setProperty('--round', `${Math.max(4, m * 0.18)}px`);
-    this.renderPicture(n, sprite, st.color);
+    this.renderPicture(n, sprite, st[N.color]);
     return color;
   }
 
@@ -122,7 +124,7 @@ export class Sprites {
     const wanted = new Map([...model.sprites.values()].map(s => [this.pictureUrl(s), 0]));
     wanted.delete('');
     for (const path of paths) {
-      const url = this.pictureUrl(model.sprites.get(model.get(path)?.sprite));
+      const url = this.pictureUrl(model.sprites.get(model.get(path)?.[N.sprite]));
       if (wanted.has(url)) wanted.set(url, wanted.get(url) + 1);
     }
     for (const [url, n] of wanted) {

@@ -4,6 +4,8 @@
 // face (the image's sprite, drawn by sprite.js), a text, and effects (effects.js). Only
 // objects whose image catches touches take the pointer.
 
+import { N } from './names.js';
+
 // One scene object on the page. Every member is here from the start; the parts most
 // objects never have (label, flash, text, effects layer, slider) stay null until needed.
 export class Node {
@@ -178,7 +180,7 @@ export class Stage {
 
   renderButton(n, st) {
     if (!n.types.has('Button')) return;
-    const off = st.enabled === false || st.interactable === false;
+    const off = st[N.enabled] === false || st[N.interactable] === false;
     n.el.classList.toggle('button-off', off);
     n.el.setAttribute('aria-disabled', off ? 'true' : 'false');
   }
@@ -187,7 +189,7 @@ export class Stage {
     if (!n.slider) return;
     const c = n.components.Slider || {};
     const lo = c.minValue ?? 0, hi = c.maxValue ?? 1;
-    const v = st.slider ?? c.value ?? 0;
+    const v = st[N.slider] ?? c.value ?? 0;
     const f = hi === lo ? 0 : Math.min(1, Math.max(0, (v - lo) / (hi - lo)));
     n.slider.fill.style.width = `${f * 100}%`;
     n.slider.handle.style.left = `${f * 100}%`;
@@ -195,11 +197,11 @@ export class Stage {
   }
 
   renderOrder(n, st) {
-    if (st.order !== undefined) n.el.style.zIndex = String(st.order);
+    if (st[N.order] !== undefined) n.el.style.zIndex = String(st[N.order]);
   }
 
   applyTransform(n, st) {
-    const s = st?.scale;
+    const s = st?.[N.scale];
     const sx = Array.isArray(s) ? s[0] : 1, sy = Array.isArray(s) ? s[1] : 1;
     const l = n.layout;
     // An untransformed object gets no transform at all: each one would be a layer of

@@ -1,6 +1,8 @@
 // Text on the stage: a sprite's label and an object's text display, sized to fit their
 // boxes and never smaller than what stays readable on the screen.
 
+import { N } from './names.js';
+
 // Runs `f` in a task of its own once the next frame has been drawn.
 export const afterNextFrame = f => requestAnimationFrame(() => setTimeout(f, 0));
 
@@ -106,11 +108,11 @@ export class Texts {
   }
 
   renderText(n, st) {
-    const has = st.text !== undefined && st.text !== null;
-    if (!has) { if (n.text) n.text.hidden = true; return; }
+    const text = st[N.text];
+    if (text === undefined || text === null) { if (n.text) n.text.hidden = true; return; }
     n.textOf().hidden = false;
-    n.text.textContent = st.text;
-    n.text.style.fontSize = `${fitFont(String(st.text), n.layout.w, n.layout.h, Math.min(n.layout.h * 0.45, 96), this.least)}px`;
+    n.text.textContent = text;
+    n.text.style.fontSize = `${fitFont(String(text), n.layout.w, n.layout.h, Math.min(n.layout.h * 0.45, 96), this.least)}px`;
     this.fitLater(n.text, n.text);
   }
 }

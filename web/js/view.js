@@ -5,6 +5,7 @@
 
 import { Effects } from './effects.js';
 import { Motions } from './motion.js';
+import { N } from './names.js';
 import { Sprites } from './sprite.js';
 import { Stage } from './stage.js';
 import { Texts, afterNextFrame } from './text.js';
@@ -37,14 +38,14 @@ export class View {
     for (const o of scene.objects || []) this.make(o);
     for (const o of scene.kept || []) this.make(o);
     // Objects made at run time before this page joined.
-    for (const [path, st] of model.objects) if (st.created && !this.nodes.has(path)) this.tree.ensure(path);
+    for (const [path, st] of model.objects) if (st[N.created] && !this.nodes.has(path)) this.tree.ensure(path);
     this.decodeAhead(model);
     for (const path of this.nodes.keys()) this.renderAll(path);
     this.tree.renderBloom(model.bloom);
     this.effects.start();
     for (const [path, st] of model.objects) {
-      if (st.anim) this.playMotion(path, now - st.anim.since);
-      if (st.particles?.playing) this.startParticles(path);
+      if (st[N.anim]) this.playMotion(path, now - st[N.anim][N.since]);
+      if (st[N.particles]?.[N.playing]) this.startParticles(path);
     }
   }
 
@@ -70,28 +71,30 @@ export class View {
 
   // A frame's delta, once the model has taken it.
   apply(d) {
-    for (const p of d.gone || []) this.remove(p);
-    for (const path in d.objects) {
-      const o = d.objects[path];
-      if (o.created) {
+    for (const p of d[N.gone] || []) this.remove(p);
+    const objects = d[N.objects];
+    for (const path in objects) {
+      const o = objects[path];
+      if (o[N.created]) {
         this.tree.ensure(path);
         this.renderAll(path);
       } else {
-        if ('shown' in o) this.renderShown(path);
-        if ('sprite' in o || 'color' in o || 'catches' in o) { this.tree.ensure(path); this.renderImage(path); }
-        if ('text' in o) { this.tree.ensure(path); this.renderText(path); }
-        if ('enabled' in o || 'interactable' in o) this.withNode(path, (n, st) => this.tree.renderButton(n, st));
-        if ('slider' in o) this.withNode(path, (n, st) => this.tree.renderSlider(n, st));
-        if ('order' in o) this.withNode(path, (n, st) => this.tree.renderOrder(n, st));
-        if ('lightning' in o) this.withNode(path, (n, st) => this.effects.renderLightning(n, st, true));
-        if ('scale' in o) this.withNode(path, (n, st) => this.tree.applyTransform(n, st));
+        if (N.shown in o) this.renderShown(path);
+        if (N.sprite in o || N.color in o || N.catches in o) { this.tree.ensure(path); this.renderImage(path); }
+        if (N.text in o) { this.tree.ensure(path); this.renderText(path); }
+        if (N.enabled in o || N.interactable in o) this.withNode(path, (n, st) => this.tree.renderButton(n, st));
+        if (N.slider in o) this.withNode(path, (n, st) => this.tree.renderSlider(n, st));
+        if (N.order in o) this.withNode(path, (n, st) => this.tree.renderOrder(n, st));
+        if (N.lightning in o) this.withNode(path, (n, st) => this.effects.renderLightning(n, st, true));
+        if (N.scale in o) this.withNode(path, (n, st) => this.tree.applyTransform(n, st));
       }
-      if (o.anim) { this.playMotion(path, 0); this.withNode(path, n => this.effects.strikeAgain(n)); }
-      if (o.particles && 'playing' in o.particles) {
-        if (o.particles.playing) this.startParticles(path); else this.stopParticles(path);
+      if (o[N.anim]) { this.playMotion(path, 0); this.withNode(path, n => this.effects.strikeAgain(n)); }
+      const pt = o[N.particles];
+      if (pt && N.playing in pt) {
+        if (pt[N.playing]) this.startParticles(path); else this.stopParticles(path);
       }
     }
-    if ('bloom' in d) this.tree.renderBloom(this.model.bloom);
+    if (N.bloom in d) this.tree.renderBloom(this.model.bloom);
   }
 
   // Text stays at least 12 CSS px however small the stage is drawn at `scale`.
@@ -133,20 +136,20 @@ export class View {
   }
 
   renderShown(path) {
-    this.withNode(path, (n, st) => { if (this.tree.setShown(n, st.shown !== false)) this.motions.holdIn(n.el); });
+    this.withNode(path, (n, st) => { if (this.tree.setShown(n, st[N.shown] !== false)) this.motions.holdIn(n.el); });
   }
 
   renderImage(path) {
     this.withNode(path, (n, st) => {
       if (!this.sprites.render(n, st, this.model.sprites)) return;
-      const sprite = st.sprite ? this.model.sprites.get(st.sprite) : null;
+      const sprite = st[N.sprite] ? this.model.sprites.get(st[N.sprite]) : null;
       this.texts.renderLabel(n, sprite?.label || '', sprite?.shape, n.shape.classList.contains('squarish'));
     });
   }
 
   renderText(path) { this.withNode(path, (n, st) => this.texts.renderText(n, st)); }
 
-  playMotion(path, offset = 0) { this.withNode(path, (n, st) => this.motions.play(n, st.anim?.state, offset)); }
+  playMotion(path, offset = 0) { this.withNode(path, (n, st) => this.motions.play(n, st[N.anim]?.[N.state], offset)); }
   startParticles(path) { this.withNode(path, n => this.effects.startParticles(n)); }
   stopParticles(path) { this.withNode(path, n => this.effects.stopParticles(n)); }
 }

@@ -1,6 +1,7 @@
 // Each gadget of the shipped scenes on a phone (390 x 844): worked by touch from the
 // character choice to its finisher, with a screenshot at rest, transformed, cast off, in
-// clock-up and at the finisher (kept in test-results/ to be looked at). At every
+// clock-up and at the finisher (kept in test-results/ to be looked at), each taken once
+// the hero wears the look of that moment. At every
 // screenshot no two controls overlap and no label lies over a control or another label;
 // every tap reaches the control it aims at. The output's peak, measured after the page's
 // limiter through its AnalyserNode, stays at or below full scale, and on the busiest road
@@ -61,12 +62,19 @@ async function road(page, testInfo, scene, steps) {
     });
     // The scene's advertisement shows early; it is closed before the road starts.
     await page.waitForFunction(() => window.toysim.now() > 2.6);
+    // Once closed, it is waited out: a second click on a box that the next frame takes
+    // away would only wait for a button that is gone.
     const dismiss = async () => {
-      if (await page.locator('#ad').isVisible()) await page.locator('#ad .ad-close').click({ timeout: 3000 }).catch(() => {});
+      if (!await page.locator('#ad').isVisible()) return;
+      await page.locator('#ad .ad-close').click({ timeout: 3000 }).catch(() => {});
+      await page.waitForFunction(() => !window.toysim.model.ad && document.getElementById('ad').hidden);
     };
     await dismiss();
     const start = await page.evaluate(() => window.toysim.now());
-    const at = t => page.waitForFunction(t0 => window.toysim.now() >= t0, start + t, { timeout: 60_000 });
+    // A tap reached late (a slow screenshot on a loaded machine) moves the rest of the road
+    // with it, so that the game time between two taps is never less than written.
+    let lag = 0;
+    const at = t => page.waitForFunction(t0 => window.toysim.now() >= t0, start + lag + t, { timeout: 60_000 });
     for (const step of steps) {
       await at(step.at);
       await dismiss();
@@ -76,11 +84,13 @@ async function road(page, testInfo, scene, steps) {
         // control on a loaded machine: the tap waits for it.
         const control = page.locator(`.obj[data-path="${step.tap}"]`);
         await expect(control).toBeVisible();
+        lag = Math.max(lag, await page.evaluate(() => window.toysim.now()) - start - step.at);
         await control.click({ force: true });
         await expect.poll(() => page.evaluate(([n, p]) => window.toysim.inputs.slice(n).some(i => i.target === p), [before, step.tap]),
                           { message: `the tap on ${step.tap} reaches it` }).toBe(true);
       }
       await page.waitForTimeout(150);
+      if (step.look) await expect(page.locator(`.obj[data-path="${step.look}"]`), `the hero's look at ${step.at} s`).toBeVisible();
       expect(await page.evaluate(overlaps), `nothing overlaps at ${step.at} s (${step.tap || step.shot || 'check'})`).toEqual([]);
       if (step.shot) await page.screenshot({ path: testInfo.outputPath(`${step.shot}.png`) });
       if (step.check) await step.check(page);
@@ -98,26 +108,27 @@ async function road(page, testInfo, scene, steps) {
 }
 
 const T = 'Canvas/Torvane/';
-const torvaneRoad = (character, prefix) => [
+const clockUp = 'Canvas/ORVA/KillCountPanel/HeroClockUp';
+const torvaneRoad = (character, prefix, hero = character.replace('Character', 'Hero')) => [
   { at: 0, shot: `${prefix}-choose` },
   { at: 0.2, tap: `Canvas/CharacterPanel/${character}` },
-  { at: 1.6, shot: `${prefix}-rest` },
+  { at: 1.6, shot: `${prefix}-rest`, look: `${T}Hero/Kid/${hero}` },
   { at: 1.8, tap: `${T}TorvaneHenshinButton` },
   { at: 2.6, tap: `${T}TorvaneHenshinButton` },
-  { at: 4.4, shot: `${prefix}-transformed` },
+  { at: 4.4, shot: `${prefix}-transformed`, look: `${T}Hero/Armour/${hero}Armour` },
   { at: 4.6, tap: `${T}TorvaneHorn` },
   { at: 5.8, tap: `${T}TorvaneHorn` },
-  { at: 8.2, shot: `${prefix}-cast-off` },
+  { at: 8.2, shot: `${prefix}-cast-off`, look: `${T}Hero/CastOff/${hero}CastOff` },
   { at: 8.4, tap: 'Canvas/ORVA/ClockUpButton' },
   { at: 8.8, tap: 'Canvas/ORVA/PunchButton' },
-  { at: 9.4, shot: `${prefix}-clock-up` },
+  { at: 9.4, shot: `${prefix}-clock-up`, look: `${clockUp}/${hero}ClockUp` },
   { at: 9.6, tap: 'Canvas/ORVA/ClockUpButton' },
   { at: 10, tap: `${T}TorvaneOne` },
   { at: 10.4, tap: `${T}TorvaneTwo` },
   { at: 10.8, tap: `${T}TorvaneThree` },
   { at: 11.2, tap: `${T}TorvaneHorn` },
   { at: 13, tap: `${T}TorvaneHorn` },
-  { at: 13.5, shot: `${prefix}-finisher` },
+  { at: 13.5, shot: `${prefix}-finisher`, look: `${T}Hero/Power/${hero}Power` },
   { at: 20.5, shot: `${prefix}-explosion` },
 ];
 
@@ -126,12 +137,12 @@ test('the Torvane gadget, from the choice to the kick', async ({ page }, testInf
   await road(page, testInfo, 'Torvane', torvaneRoad('CharacterTorvane', 'torvane'));
 });
 
-// The Dark Torvane look: its own sprite set, and the scene's gold tint on the pictures of
-// the light waves, multiplied into them by a colour-matrix filter.
+// The Dark Torvane look: its own sprite set and hero, and the scene's gold tint on the
+// pictures of the light waves, multiplied into them by a colour-matrix filter.
 test('the Dark Torvane look of the same gadget', async ({ page }, testInfo) => {
   test.setTimeout(90_000);
-  const steps = torvaneRoad('CharacterDarkTorvane', 'dark-torvane').slice(0, 9);
-  steps.push({
+  const steps = torvaneRoad('CharacterDarkTorvane', 'dark-torvane');
+  steps.splice(9, 0, {
     at: 8.4,
     check: async p => {
       const look = await p.evaluate(() => {
@@ -187,21 +198,21 @@ test('the Nettrak gadget on its sword', async ({ page }, testInfo) => {
   await road(page, testInfo, 'Nettrak', [
     { at: 0, shot: 'nettrak-choose' },
     { at: 0.2, tap: 'Canvas/CharacterPanel/CharacterNettrak' },
-    { at: 1.4, shot: 'nettrak-rest' },
+    { at: 1.4, shot: 'nettrak-rest', look: `${N}Hero/Kid/HeroNettrak` },
     { at: 1.6, tap: `${N}NettrakPellix/NettrakPellixButton` },
     { at: 5.8, tap: `${N}NettrakPellix/NettrakPellixButton` },
-    { at: 7.4, shot: 'nettrak-transformed' },
+    { at: 7.4, shot: 'nettrak-transformed', look: `${N}Hero/Armour/HeroNettrakArmour` },
     { at: 7.6, tap: `${N}NettrakPellix/NettrakTail/NettrakPellixTailButton` },
     { at: 12.4, tap: `${N}NettrakFendra/NettrakFendraHandle` },
-    { at: 13.4, shot: 'nettrak-cast-off' },
+    { at: 13.4, shot: 'nettrak-cast-off', look: `${N}Hero/CastOff/HeroNettrakCastOff` },
     { at: 13.6, tap: 'Canvas/ORVA/ClockUpButton' },
     { at: 14, tap: `${N}NettrakFendra/NettrakFendraHandle` },
-    { at: 14.6, shot: 'nettrak-clock-up' },
+    { at: 14.6, shot: 'nettrak-clock-up', look: `${clockUp}/HeroNettrakClockUp` },
     { at: 14.8, tap: 'Canvas/ORVA/ClockUpButton' },
     { at: 15.4, tap: `${N}NettrakPellix/NettrakTail/NettrakPellixTailButton` },
     { at: 16, tap: `${N}NettrakPellix/NettrakTail/NettrakPellixTailButton` },
     { at: 17, tap: `${N}NettrakFendra/NettrakFendraHandle` },
-    { at: 17.3, shot: 'nettrak-finisher' },
+    { at: 17.3, shot: 'nettrak-finisher', look: `${N}Hero/Power/HeroNettrakPower` },
     { at: 19.3, shot: 'nettrak-explosion' },
   ]);
 });
@@ -214,20 +225,20 @@ test('the Vespral gadget on its wrist strap', async ({ page }, testInfo) => {
     { at: 0.2, tap: 'Canvas/CharacterPanel/CharacterTheVespral' },
     { at: 0.6, tap: `${V}SummonButton` },
     { at: 2.4, shot: 'vespral-flying' },
-    { at: 4.9, shot: 'vespral-rest' },
+    { at: 4.9, shot: 'vespral-rest', look: `${V}Hero/Kid/HeroVespral` },
     { at: 5.1, tap: `${V}VespralWing` },
-    { at: 6.6, shot: 'vespral-transformed' },
+    { at: 6.6, shot: 'vespral-transformed', look: `${V}Hero/Armour/HeroVespralArmour` },
     { at: 6.8, tap: `${V}VespralWing` },
     { at: 14.6, tap: `${V}CastOffButton` },
-    { at: 16.6, shot: 'vespral-cast-off' },
+    { at: 16.6, shot: 'vespral-cast-off', look: `${V}Hero/CastOff/HeroVespralCastOff` },
     { at: 16.8, tap: 'Canvas/ORVA/ClockUpButton' },
     { at: 17.2, tap: 'Canvas/ORVA/PunchButton' },
-    { at: 17.8, shot: 'vespral-clock-up' },
+    { at: 17.8, shot: 'vespral-clock-up', look: `${clockUp}/HeroVespralClockUp` },
     { at: 18, tap: 'Canvas/ORVA/ClockUpButton' },
     { at: 18.6, tap: `${V}PelgrinStringButton` },
     { at: 19.5, shot: 'vespral-charged' },
     { at: 20, tap: `${V}PelgrinStringButton` },
-    { at: 20.3, shot: 'vespral-finisher' },
+    { at: 20.3, shot: 'vespral-finisher', look: `${V}Hero/Power/HeroVespralPower` },
   ]);
 });
 
@@ -237,15 +248,16 @@ test('the Torvanic gadget of a rival on the same strap', async ({ page }, testIn
   await road(page, testInfo, 'Vespral', [
     { at: 0.2, tap: 'Canvas/CharacterPanel/CharacterDunmere' },
     { at: 0.6, tap: `${V}SummonButton` },
-    { at: 3.9, shot: 'torvanic-rest' },
+    { at: 3.9, shot: 'torvanic-rest', look: `${V}Hero/Kid/HeroDunmere` },
     { at: 4.1, tap: `${V}VespralWing` },
-    { at: 5.6, shot: 'torvanic-transformed' },
+    { at: 5.6, shot: 'torvanic-transformed', look: `${V}Hero/Armour/HeroDunmereArmour` },
     { at: 5.8, tap: 'Canvas/ORVA/ClockUpButton' },
-    { at: 6.4, shot: 'torvanic-clock-up' },
+    { at: 6.4, shot: 'torvanic-clock-up', look: `${clockUp}/HeroDunmereClockUp` },
     { at: 6.6, tap: 'Canvas/ORVA/ClockUpButton' },
     { at: 7, tap: `${V}VespralWing` },
+    { at: 7.8, shot: 'torvanic-charged' },
     { at: 8.4, tap: `${V}VespralWing` },
-    { at: 8.7, shot: 'torvanic-finisher' },
+    { at: 8.7, shot: 'torvanic-finisher', look: `${V}Hero/Power/HeroDunmerePower` },
   ]);
 });
 

@@ -105,12 +105,14 @@ TEST_F(NettrakSceneTest, TheClockUpScriptCountsKillsAndExplodesTheSlash) {
     EXPECT_EQ(frames_of("create", "VormExplosionSoundClone"), F{2700});
     EXPECT_EQ(frames_of("text", text, "text", "x 0"), F{2700});
     EXPECT_TRUE(frames_of("sound.play", n("Sounds/NettrakFinisherSlash")).empty());
-    // The press at 23 s finds the sword spent.
+    // The press at 23 s finds the sword spent: nothing of the gadget answers, and the hero's
+    // figure, whose power the press asks for, finds it unarmed since the slash.
     for (const auto& e : effects()) {
-        if (e.frame >= 2760) {
+        if (e.frame >= 2760 && e.target.rfind(n("Hero/"), 0) != 0) {
             EXPECT_EQ(e.target.rfind("Canvas/Nettrak/", 0), std::string::npos) << e.kind << " " << e.target;
         }
     }
+    EXPECT_EQ(frames_of("show", n("Hero/Power")), F{2401});
     EXPECT_EQ(frames_of("sound.play", n("Sounds/NettrakSlash")), F{2100});
     EXPECT_EQ(log_lines_except("warn", "Ads"), std::vector<std::string>{});
     EXPECT_EQ(log_lines_except("error", "Ads"), std::vector<std::string>{});

@@ -10,8 +10,9 @@ import { test, expect, openSite, goToScene, tapPath, waitGame, closeAd } from '.
 
 const T = 'Canvas/Torvane/', N = 'Canvas/Nettrak/', V = 'Canvas/Vespral/', P = 'Canvas/PerfectPellix/';
 const O = 'Canvas/ORVA/';
+// Each road starts with the character cards, before one is chosen.
 const torvane = character => [
-  [0.3, `Canvas/CharacterPanel/${character}`], [1.6, `${T}TorvaneHenshinButton`], [2.4, `${T}TorvaneHenshinButton`],
+  [0.1], [0.3, `Canvas/CharacterPanel/${character}`], [1.6, `${T}TorvaneHenshinButton`], [2.4, `${T}TorvaneHenshinButton`],
   [4.4, `${T}TorvaneHorn`], [5.6, `${T}TorvaneHorn`], [8.2, `${O}ClockUpButton`], [8.8, `${O}PunchButton`],
   [9.6, `${O}ClockUpButton`], [10.4, `${T}TorvaneOne`], [11.2, `${T}TorvaneTwo`], [12, `${T}TorvaneThree`],
   [12.8, `${T}TorvaneHorn`], [14.2, `${T}TorvaneHorn`], [16], [21],
@@ -19,25 +20,25 @@ const torvane = character => [
 // Each road: its scene, and its steps [game time after the scene opened, control to tap].
 const roads = [
   { name: 'Torvane', scene: 'Torvane', steps: torvane('CharacterTorvane') },
-  { name: 'Dark Torvane', scene: 'Torvane', steps: torvane('CharacterDarkTorvane').slice(0, 8) },
+  { name: 'Dark Torvane', scene: 'Torvane', steps: torvane('CharacterDarkTorvane').slice(0, 9) },
   { name: 'the combining gadget', scene: 'Torvane', steps: [
-    ...torvane('CharacterTorvane').slice(0, 5), [6.6, `${T}HyperButton`], [7.6, `${T}HyperPellix/Main/HyperPellixHorn`],
+    ...torvane('CharacterTorvane').slice(0, 6), [6.6, `${T}HyperButton`], [7.6, `${T}HyperPellix/Main/HyperPellixHorn`],
     [10, `${T}PerfectPellixButton`], [11, `${P}SwipModeImg`], [11.8, `${P}VespralPellixSetImg`],
     [12.6, `${P}MarroxPellixSetImg`], [13.4, `${P}NettrakPellixSetImg`], [14.2, `${P}TorvanePowerButton`],
     [14.8, `${P}VespralPowerButton`], [15.4, `${P}MarroxPowerButton`], [16, `${P}NettrakPowerButton`],
     [17.2, `${P}PerfectPellixFireButton`], [20.4], [23.4, `${P}PerfectPellixBackButton`], [24.4] ] },
   { name: 'Nettrak', scene: 'Nettrak', steps: [
-    [0.3, 'Canvas/CharacterPanel/CharacterNettrak'], [1.6, `${N}NettrakPellix/NettrakPellixButton`],
+    [0.1], [0.3, 'Canvas/CharacterPanel/CharacterNettrak'], [1.6, `${N}NettrakPellix/NettrakPellixButton`],
     [5.8, `${N}NettrakPellix/NettrakPellixButton`], [7.6, `${N}NettrakPellix/NettrakTail/NettrakPellixTailButton`],
     [12.4, `${N}NettrakFendra/NettrakFendraHandle`], [13.6, `${O}ClockUpButton`], [14.2, `${N}NettrakFendra/NettrakFendraHandle`],
     [15, `${O}ClockUpButton`], [15.6, `${N}NettrakPellix/NettrakTail/NettrakPellixTailButton`],
     [16.4, `${N}NettrakPellix/NettrakTail/NettrakPellixTailButton`], [17.2, `${N}NettrakFendra/NettrakFendraHandle`], [19.5] ] },
   { name: 'Vespral', scene: 'Vespral', steps: [
-    [0.3, 'Canvas/CharacterPanel/CharacterTheVespral'], [0.8, `${V}SummonButton`], [2.4], [5.1, `${V}VespralWing`],
+    [0.1], [0.3, 'Canvas/CharacterPanel/CharacterTheVespral'], [0.8, `${V}SummonButton`], [2.4], [5.1, `${V}VespralWing`],
     [6.8, `${V}VespralWing`], [14.6, `${V}CastOffButton`], [16.8, `${O}ClockUpButton`], [17.4, `${O}PunchButton`],
     [18, `${O}ClockUpButton`], [18.6, `${V}PelgrinStringButton`], [20, `${V}PelgrinStringButton`], [21] ] },
   { name: 'a rival', scene: 'Vespral', steps: [
-    [0.3, 'Canvas/CharacterPanel/CharacterDunmere'], [0.8, `${V}SummonButton`], [4.1, `${V}VespralWing`],
+    [0.1], [0.3, 'Canvas/CharacterPanel/CharacterDunmere'], [0.8, `${V}SummonButton`], [4.1, `${V}VespralWing`],
     [5.8, `${O}ClockUpButton`], [6.6, `${O}ClockUpButton`], [7.2, `${V}VespralWing`], [8.6, `${V}VespralWing`], [9.5] ] },
 ];
 

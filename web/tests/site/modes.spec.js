@@ -1,8 +1,10 @@
 // The site is readable by any web server: every file 0644 and every folder 0755 as the
 // build sets them, and a spoken line plays from the site served by a static server that
-// runs as another user than the one who built it.
-import { spawn } from 'node:child_process';
-import { readdirSync, statSync } from 'node:fs';
+// runs as another user than the one who built it. That server refuses what it may not
+// read, and goes on.
+import { execFileSync, spawn } from 'node:child_process';
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { test, expect, siteDir, root, openSite, goToScene, tapPath, waitGame } from './site.js';
 
@@ -23,9 +25,9 @@ test('every file of the site is 0644 and every folder 0755', () => {
 
 // The server as the user "nobody" (65534), which owns none of the files: it can read them
 // only through the modes the build set. Switching users needs root.
-async function serveAsNobody() {
+async function serveAsNobody(dir = siteDir) {
   const child = spawn('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath,
-                                  path.join(root, 'scripts', 'serve-site.mjs'), siteDir, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+                                  path.join(root, 'scripts', 'serve-site.mjs'), dir, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   const url = await new Promise((resolve, reject) => {
     child.stdout.on('data', d => { out += d; const m = /open (\S+)/.exec(out); if (m) resolve(m[1]); });
@@ -63,5 +65,31 @@ test('a spoken line plays from the site served as another user', async ({ page }
     expect(typeof spoken.duration === 'number' && spoken.duration > 0.2, `${spoken.clip} decodes: ${spoken.duration}`).toBe(true);
   } finally {
     await site.close();
+  }
+});
+
+test('a file or folder the server may not read is answered 403, a pipe 404, and the server goes on', async () => {
+  test.skip(process.getuid?.() !== 0, 'serving as another user needs root');
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'toysim-site-'));
+  chmodSync(dir, 0o755);
+  const site = { close: async () => {} };
+  try {
+    writeFileSync(path.join(dir, 'index.html'), '<!doctype html>');
+    chmodSync(path.join(dir, 'index.html'), 0o644);
+    writeFileSync(path.join(dir, 'private.png'), 'x');
+    chmodSync(path.join(dir, 'private.png'), 0o600);
+    mkdirSync(path.join(dir, 'closed'), { mode: 0o700 });
+    writeFileSync(path.join(dir, 'closed', 'a.png'), 'x');
+    execFileSync('mkfifo', ['-m', '644', path.join(dir, 'pipe.png')]);
+    Object.assign(site, await serveAsNobody(dir));
+    const status = async p => (await fetch(new URL(p, site.url))).status;
+    expect(await status('private.png')).toBe(403);
+    expect(await status('closed/a.png')).toBe(403);
+    expect(await status('missing.png')).toBe(404);
+    expect(await status('pipe.png')).toBe(404);  // no file, and it holds nothing up
+    expect(await status('index.html')).toBe(200);
+  } finally {
+    await site.close();
+    rmSync(dir, { recursive: true, force: true });
   }
 });
