@@ -65,4 +65,14 @@ Component* find_script_component(Engine& engine, const std::string& type, const 
 // why the value does not fit.
 std::string set_script_field(Engine& engine, Component& c, const std::string& field, const Value& value);
 
+// Told of each input of a script as it is delivered, before it acts: the target's path
+// (or the name the line gave) and, when its target is not there or its value does not
+// fit, what went wrong.
+using InputObserver = std::function<void(const ScriptInput& input, const std::string& target, const std::string& problem)>;
+
+// Queues every input of the script on the engine. The session core delivers them
+// (session::queue_script, in the session library): this is the same call under its
+// older name, for code that reads scripts without the core's headers.
+void queue_script(Engine& engine, const Script& script, InputObserver observer = {});
+
 }  // namespace ts

@@ -301,3 +301,7 @@ std::string scene_line(double t, const std::string& scene) { return script_time(
 std::string ad_close_line(double t) { return script_time(t) + " ad close"; }
 
 }  // namespace ts::session
+
+namespace ts {
+void queue_script(Engine& engine, const Script& script, InputObserver observer) { session::queue_script(engine, script, std::move(observer)); }
+}  // namespace ts

@@ -19,11 +19,6 @@ namespace ts {
 class Engine;
 class Scene;
 struct BuildList;
-
-// Told of each input of a script as it is delivered, before it acts: the target's path
-// (or the name the line gave) and, when its target is not there or its value does not
-// fit, what went wrong.
-using InputObserver = std::function<void(const ScriptInput& input, const std::string& target, const std::string& problem)>;
 }  // namespace ts
 
 namespace ts::session {
