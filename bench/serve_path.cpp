@@ -10,21 +10,18 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <new>
 #include <sstream>
 
+#include "app/allocation_count.h"
 #include "app/serve_hub.h"
 #include "platform/scene_loader.h"
 #include "session/frame_rate.h"
 
 namespace {
-
-std::atomic<std::size_t> g_allocations{0};
 
 double thread_seconds() {
     timespec t{};
@@ -64,13 +61,13 @@ Measured drive(const Clicks& clicks, const std::string& reload, int warm, int pl
         for (std::size_t next = 0; d.time() < end;) {
             for (; next < clicks.size() && start + clicks[next].first <= d.time(); ++next) d.click(clicks[next].second);
             const std::uint64_t e0 = d.effects();
-            const std::size_t a0 = g_allocations.load();
+            const std::size_t a0 = ts::testing::allocations();
             const double t0 = thread_seconds();
             const bool counted = d.time() >= from;
             d.frame();
             if (!counted) continue;
             m.seconds += thread_seconds() - t0;
-            m.allocations += g_allocations.load() - a0;
+            m.allocations += ts::testing::allocations() - a0;
             m.effects += d.effects() - e0;
             ++m.frames;
         }
@@ -149,17 +146,5 @@ void ServePathPerEffect(benchmark::State& state) {
 BENCHMARK(ServePathPerEffect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
-
-// Every allocation of the process is counted; the figures take those of the measured frames.
-[[gnu::noinline]] void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t n) { return operator new(n); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 BENCHMARK_MAIN();
