@@ -891,6 +891,11 @@ const BuildEntry* BuildList::by_name(std::string_view name) const {
 }
 
 const BuildEntry* BuildList::by_path(const std::string& path) const {
+    // The same text is the same file: no question to the file system, which costs a call
+    // out of the browser build for each step of each path.
+    const std::filesystem::path plain = std::filesystem::path(path).lexically_normal();
+    for (const auto& e : scenes)
+        if (std::filesystem::path(e.path).lexically_normal() == plain) return &e;
     const std::string want = canonical(path);
     for (const auto& e : scenes)
         if (canonical(e.path) == want) return &e;

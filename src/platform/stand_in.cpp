@@ -43,7 +43,14 @@ const PictureFolder::Listing& PictureFolder::listing(std::string_view rel) {
     for (const Listing& l : listings_)
         if (l.folder == rel) return l;
     static const Listing unread;
-    if (listings_.size() >= kMaxListings) return unread;
+#ifdef __EMSCRIPTEN__
+    // The browser build's file system works out the kind of each entry of a listing with
+    // a question of its own: asking about each picture alone is fewer questions.
+    constexpr bool kListings = false;
+#else
+    constexpr bool kListings = true;
+#endif
+    if (!kListings || listings_.size() >= kMaxListings) return unread;
     Listing& l = listings_.emplace_back();
     l.folder = rel;
     const fs::path where = rel.empty() ? (folder_.empty() ? fs::path(".") : folder_) : folder_ / rel;

@@ -213,11 +213,7 @@ std::string Session::open() {
         if (started_) record(scene_line(e.time, read_payload<EffectKind::SceneLoad>(e).scene));
         started_ = true;
         loaded_at_ = e.time;
-        kept_.clear();
-        kept_paths_.clear();
-        kept_calls_.clear();
-        since_load_made_ = false;
-        since_load_complete_ = true;
+        since_load_.clear();
     };
     if (options_.fold) {
         gathering_ = std::make_unique<Gathering>(engine_, options_.speech_url, options_.observer, on_load);
@@ -228,8 +224,8 @@ std::string Session::open() {
         });
     }
     // Room for the inputs of a long play, made once.
-    kept_.reserve(4096);
-    kept_paths_.reserve(64 * 1024);
+    since_load_.reserve();
+    session_inputs_.reserve();
     if (!options_.settings_file.empty()) engine_.set_settings(std::make_unique<SettingsStore>(options_.settings_file));
     use_build_list(engine_, build_);
 
@@ -254,8 +250,23 @@ std::size_t Session::first_missing_target(const std::vector<TimedInput>& inputs)
 }
 
 void Session::replay(const std::vector<TimedInput>& inputs, std::size_t count) {
-    for (std::size_t i = 0; i < count && i < inputs.size(); ++i)
-        engine_.queue_input(loaded_at_ + inputs[i].after_load, [this, in = inputs[i].input] { deliver(in); });
+    for (std::size_t i = 0; i < count && i < inputs.size(); ++i) {
+        ++replaying_;
+        engine_.queue_input(loaded_at_ + inputs[i].after_load, [this, run = replay_run_, in = inputs[i].input] {
+            if (run != replay_run_) return;
+            --replaying_;
+            deliver(in);
+        });
+    }
+}
+
+void Session::stop_replay() {
+    ++replay_run_;
+    replaying_ = 0;
+}
+
+void Session::run_until(std::int64_t frame) {
+    while (engine_.frames_run() == 0 || engine_.frame() < frame) step();
 }
 
 void Session::step() {
@@ -315,31 +326,51 @@ const Delivery& Session::deliver_input(const Input& in) {
 }
 
 void Session::keep(const Input& in) {
-    if (kept_.size() >= kKeptInputs) {
-        since_load_complete_ = false;
-        return;
-    }
-    Kept k{engine_.time() - loaded_at_, in.kind, in.value, kept_paths_.size(), in.path.size()};
-    if (in.kind == InputKind::Call || in.kind == InputKind::Set) {
-        k.call = kept_calls_.size();
-        kept_calls_.push_back(in);
-    }
-    kept_.push_back(k);
-    kept_paths_ += in.path;
-    since_load_made_ = false;
+    since_load_.add(engine_.time() - loaded_at_, in);
+    session_inputs_.add(engine_.time(), in);
 }
 
-const std::vector<TimedInput>& Session::inputs_since_load() const {
-    if (!since_load_made_) {
-        since_load_.clear();
-        since_load_.reserve(kept_.size());
-        for (const Kept& k : kept_) {
-            if (k.call != kNoCall) since_load_.push_back({k.after_load, kept_calls_[k.call]});
-            else since_load_.push_back({k.after_load, Input{k.kind, kept_paths_.substr(k.path_at, k.path_size), k.value}});
-        }
-        since_load_made_ = true;
+const std::vector<TimedInput>& Session::inputs_since_load() const { return since_load_.list(); }
+
+void Session::InputLog::reserve() {
+    kept_.reserve(4096);
+    paths_.reserve(64 * 1024);
+}
+
+void Session::InputLog::clear() {
+    kept_.clear();
+    paths_.clear();
+    calls_.clear();
+    made_ = false;
+    complete = true;
+}
+
+void Session::InputLog::add(double at, const Input& in) {
+    if (kept_.size() >= kKeptInputs) {
+        complete = false;
+        return;
     }
-    return since_load_;
+    Kept k{at, in.kind, in.value, paths_.size(), in.path.size()};
+    if (in.kind == InputKind::Call || in.kind == InputKind::Set) {
+        k.call = calls_.size();
+        calls_.push_back(in);
+    }
+    kept_.push_back(k);
+    paths_ += in.path;
+    made_ = false;
+}
+
+const std::vector<TimedInput>& Session::InputLog::list() const {
+    if (!made_) {
+        list_.clear();
+        list_.reserve(kept_.size());
+        for (const Kept& k : kept_) {
+            if (k.call != kNoCall) list_.push_back({k.at, calls_[k.call]});
+            else list_.push_back({k.at, Input{k.kind, paths_.substr(k.path_at, k.path_size), k.value}});
+        }
+        made_ = true;
+    }
+    return list_;
 }
 
 std::string Session::recording_header(std::string_view what, const std::string& start_file, const std::string& build_file,

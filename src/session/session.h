@@ -229,14 +229,24 @@ public:
     // when asked for and stays as it is until the next input or scene load.
     static constexpr std::size_t kKeptInputs = 100000;
     const std::vector<TimedInput>& inputs_since_load() const;
-    bool inputs_complete() const { return since_load_complete_; }
+    bool inputs_complete() const { return since_load_.complete; }
     // The first of `inputs` that names an object the current scene does not hold: its
     // index, or inputs.size() when each finds its target.
     std::size_t first_missing_target(const std::vector<TimedInput>& inputs) const;
     // Queues the first `count` of `inputs`, each for the first frame at its time after the
-    // current scene's load; they are delivered (and checked) as any input is.
+    // current scene's load; they are delivered (and checked) as any input is, until
+    // stop_replay() drops those not yet delivered.
     void replay(const std::vector<TimedInput>& inputs, std::size_t count);
+    void stop_replay();
+    std::size_t replaying() const { return replaying_; }  // replayed inputs not yet delivered
     double loaded_at() const { return loaded_at_; }
+    // The inputs that reached the engine since the session started, at their times after
+    // its first scene's load (game time 0): a fresh session that replays them plays this
+    // one again. At most kKeptInputs, past which session_inputs_complete() is false.
+    const std::vector<TimedInput>& session_inputs() const { return session_inputs_.list(); }
+    bool session_inputs_complete() const { return session_inputs_.complete; }
+    // Steps until frame `frame` has run (nothing when it has).
+    void run_until(std::int64_t frame);
 
     // What the frames gathered since the last take, for the Fold.
     Gathered& gathered() { return gathering_ ? gathering_->items() : nothing_gathered_; }
@@ -282,23 +292,36 @@ private:
     std::string what_;  // an input as the fold is told of it ("drag 0.5"), kept for its room
     Delivery delivery_;  // the last input's, kept for its room
     double loaded_at_ = 0;
-    // The inputs since the load, kept compactly (their paths in one text) so that keeping
-    // one takes nothing from the heap once warm; the list of inputs_since_load() is made
-    // from them when asked for.
-    struct Kept {
-        double after_load = 0;
-        InputKind kind{};
-        double value = 0;
-        std::size_t path_at = 0, path_size = 0;
-        std::size_t call = kNoCall;  // a call's or a set's other members, in kept_calls_
+    // Inputs kept compactly (their paths in one text) so that keeping one takes nothing
+    // from the heap once warm; their list is made from them when asked for. At most
+    // kKeptInputs, past which the log is not complete.
+    class InputLog {
+    public:
+        void reserve();
+        void clear();
+        void add(double at, const Input& in);
+        const std::vector<TimedInput>& list() const;
+        bool complete = true;
+
+    private:
+        struct Kept {
+            double at = 0;
+            InputKind kind{};
+            double value = 0;
+            std::size_t path_at = 0, path_size = 0;
+            std::size_t call = kNoCall;  // a call's or a set's other members, in calls_
+        };
+        static constexpr std::size_t kNoCall = static_cast<std::size_t>(-1);
+        std::vector<Kept> kept_;
+        std::string paths_;
+        std::vector<Input> calls_;
+        mutable std::vector<TimedInput> list_;
+        mutable bool made_ = true;
     };
-    static constexpr std::size_t kNoCall = static_cast<std::size_t>(-1);
-    std::vector<Kept> kept_;
-    std::string kept_paths_;
-    std::vector<Input> kept_calls_;
-    mutable std::vector<TimedInput> since_load_;
-    mutable bool since_load_made_ = true;
-    bool since_load_complete_ = true;
+    InputLog since_load_;      // at their times after the current scene's load
+    InputLog session_inputs_;  // at their game times
+    std::size_t replaying_ = 0;
+    std::uint64_t replay_run_ = 0;  // a replayed input of an earlier run is dropped
 };
 
 // What a page shows of a session, folded from what its frames gathered, and the stream

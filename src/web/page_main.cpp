@@ -2,6 +2,7 @@
 // module's ccall). One session at a time: opening one ends the last. Texts returned
 // stay valid until the next call.
 #include <emscripten/emscripten.h>
+#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -11,6 +12,11 @@
 namespace {
 
 std::unique_ptr<ts::web::PageSession> session;
+// The session that continuing from an earlier moment left, with the inputs after it: it
+// comes back on an undo while the session that replaced it took no input of its own.
+std::unique_ptr<ts::web::PageSession> dropped;
+std::size_t inputs_at_continue = 0;
+int settings_files = 0;  // each continued session has a settings file of its own
 std::string answer;
 
 const char* give(std::string text) {
@@ -36,8 +42,25 @@ EMSCRIPTEN_KEEPALIVE const char* toysim_page_open(const char* build_file, const 
     return give(std::move(error));
 }
 
+// Opens a session that plays a recording again (a shared link or a .play file): "" or
+// what is wrong with it, and then the session that was open goes on as it was.
+EMSCRIPTEN_KEEPALIVE const char* toysim_page_open_recording(const char* build_file, const char* settings_file, const char* text) {
+    ts::web::PageOptions options;
+    options.build_file = build_file;
+    options.settings_file = settings_file;
+    std::string why;
+    auto s = ts::web::PageSession::play_recording(text, std::move(options), why);
+    if (!s) return give(std::move(why));
+    session = std::move(s);
+    dropped.reset();
+    return give("");
+}
+
 // Ends the session: the engine stops and its scene goes away.
-EMSCRIPTEN_KEEPALIVE void toysim_page_close() { session.reset(); }
+EMSCRIPTEN_KEEPALIVE void toysim_page_close() {
+    session.reset();
+    dropped.reset();
+}
 
 // kind: 0 down, 1 up, 2 click, 3 drag, 4 the advertisement closed, 5 online, 6 offline.
 // "" or what is wrong.
@@ -57,5 +80,40 @@ EMSCRIPTEN_KEEPALIVE const char* toysim_page_timeline_svg(int current_scene, dou
     return give(session ? session->timeline_svg({current_scene != 0, width > 0 ? width : 0}) : "");
 }
 EMSCRIPTEN_KEEPALIVE const char* toysim_page_recording() { return give(session ? session->recording() : ""); }
+EMSCRIPTEN_KEEPALIVE int toysim_page_replaying() { return session ? static_cast<int>(session->replaying()) : 0; }
+EMSCRIPTEN_KEEPALIVE void toysim_page_stop_replay() {
+    if (session) session->stop_replay();
+}
+EMSCRIPTEN_KEEPALIVE const char* toysim_page_timeline_jsonl() { return give(session ? session->timeline_jsonl() : ""); }
+
+// Bytes of the engine's heap in use: what a benchmark weighs the kept states against.
+EMSCRIPTEN_KEEPALIVE double toysim_page_heap_bytes() { return static_cast<double>(mallinfo().uordblks); }
+
+// Rewinding (PageSession::rewind_range, seek, continue_from).
+EMSCRIPTEN_KEEPALIVE const char* toysim_rewind_range() { return give(session ? session->rewind_range() : "null"); }
+EMSCRIPTEN_KEEPALIVE const char* toysim_rewind_seek(double frame, int afresh) {
+    if (!session) return give("null");
+    if (afresh) session->seek_afresh();
+    return give(session->seek(static_cast<std::int64_t>(frame)));
+}
+// The session goes on from the end of `frame`; the one it was stays for an undo. "" or what is wrong.
+EMSCRIPTEN_KEEPALIVE const char* toysim_rewind_continue(double frame, const char* settings_dir) {
+    if (!session) return give("the engine is not running");
+    std::string why;
+    const std::string file = *settings_dir ? std::string(settings_dir) + "/continued-" + std::to_string(++settings_files % 2) + ".json" : "";
+    auto s = session->continue_from(static_cast<std::int64_t>(frame), file, why);
+    if (!s) return give(std::move(why));
+    dropped = std::move(session);
+    session = std::move(s);
+    inputs_at_continue = session->inputs_given();
+    return give("");
+}
+// Whether an undo brings the dropped inputs back: nothing new was touched since.
+EMSCRIPTEN_KEEPALIVE int toysim_rewind_can_undo() { return dropped && session && session->inputs_given() == inputs_at_continue; }
+EMSCRIPTEN_KEEPALIVE const char* toysim_rewind_undo() {
+    if (!toysim_rewind_can_undo()) return give("there is nothing to undo");
+    session = std::move(dropped);
+    return give("");
+}
 
 }

@@ -7,10 +7,13 @@
 // this owns nothing but the session, the recording kept in memory and the keys of the
 // settings written in a frame.
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "session/recorded_session.h"
+#include "session/rewind.h"
 #include "session/session.h"
 
 namespace ts::web {
@@ -60,6 +63,32 @@ public:
     // replays it (the site's scenes/ folder and the settings the session started with).
     std::string recording() const;
 
+    // A session that plays a recording again (session::read_recording): opened as that
+    // one started, its settings at the start written to `options.settings_file`, and its
+    // inputs given at their times as the frames come. Null, with what is wrong in `why`,
+    // when the recording does not read or its first scene does not open.
+    static std::unique_ptr<PageSession> play_recording(std::string_view text, PageOptions options, std::string& why);
+    // Recorded inputs still to be given; the page's own are refused meanwhile.
+    std::size_t replaying() const { return session_.replaying(); }
+    void stop_replay() { session_.stop_replay(); }
+
+    // Rewinding: the current scene's time since its load, kept (session::Rewind).
+    // {"first", "last": frames, "from", "to": their times, "fromLoad", "marks": [[FRAME,
+    // TIME, INPUT, TARGET], ...], and what is kept: "bytes", "states", "stateBytes", "effects"}.
+    std::string rewind_range() const;
+    // The state at the end of `frame` as what a page redraws from the state the last
+    // seek gave (session::state_change_json), or from nothing after seek_afresh().
+    std::string seek(std::int64_t frame);
+    void seek_afresh() { shown_ = Value(); }
+    // This session again up to the end of `frame` of its current scene, the inputs after
+    // it dropped: a fresh session that replays this one's inputs, its settings at the
+    // start written to `settings_file`. Null, with `why`, when it cannot be.
+    std::unique_ptr<PageSession> continue_from(std::int64_t frame, const std::string& settings_file, std::string& why) const;
+    // Inputs that reached the engine since the session started.
+    std::size_t inputs_given() const { return session_.session_inputs().size(); }
+    // The effects kept for rewinding as `toysim play --format jsonl` prints them.
+    std::string timeline_jsonl() const;
+
 private:
     void publish();
     void record(const std::string& line);
@@ -67,6 +96,8 @@ private:
     PageOptions options_;
     session::Session session_;
     session::Fold fold_;
+    session::Rewind rewind_;
+    Value shown_;  // the state the last seek gave
 
     std::string settings_at_start_;  // JSON
     std::vector<std::string> recorded_;

@@ -19,7 +19,23 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 
 # <coroutine> and the double overloads of <charconv>, which this libc++ lacks.
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/src/web/include)
-# Scene faults are exceptions; WebAssembly's own exception handling keeps them cheap.
+# Scene faults are exceptions; WebAssembly's own exception handling keeps them cheap
+# (TOYSIM_WASM_EXCEPTIONS=js builds emscripten's JavaScript-based ones instead, to compare).
 # The <coroutine> above leans on the experimental names, which clang-14 warns of at each use.
-add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
-add_link_options(-fwasm-exceptions)
+set(TOYSIM_WASM_EXCEPTIONS wasm CACHE STRING "Exception handling of the browser build: wasm or js")
+if(TOYSIM_WASM_EXCEPTIONS STREQUAL "js")
+  add_compile_options(-fexceptions)
+  add_link_options(-fexceptions)
+else()
+  add_compile_options(-fwasm-exceptions)
+  add_link_options(-fwasm-exceptions)
+endif()
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+# The other settings bench/wasm_speed.mjs weighs: the allocator and link-time optimisation.
+set(TOYSIM_WASM_MALLOC dlmalloc CACHE STRING "Allocator of the browser build (-sMALLOC=): dlmalloc or emmalloc")
+add_link_options(-sMALLOC=${TOYSIM_WASM_MALLOC})
+option(TOYSIM_WASM_LTO "Link-time optimisation in the browser build" OFF)
+if(TOYSIM_WASM_LTO)
+  add_compile_options(-flto)
+  add_link_options(-flto)
+endif()

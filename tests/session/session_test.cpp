@@ -173,5 +173,24 @@ TEST_F(SessionInputs, ARefusedTouchLeavesThePressAsItWas) {
     EXPECT_NE(t.find("sound.play"), std::string::npos) << "the press on Go is released over Go: a click\n" << t;
 }
 
+// What a rewind replays is kept up to its bound; past it the session says it is not whole
+// (and the page refuses to play on from an earlier moment).
+TEST_F(SessionInputs, TheInputsKeptForReplayStopAtTheirBound) {
+    using K = session::InputKind;
+    constexpr std::size_t bound = session::Session::kKeptInputs;
+    for (std::size_t i = 0; i < bound; ++i) {
+        ASSERT_TRUE(s->deliver({K::Drag, "Canvas/Shown", static_cast<double>(i % 10) / 10}));
+        if (i % 4096 == 0) s->gathered().clear();
+    }
+    EXPECT_TRUE(s->inputs_complete());
+    EXPECT_TRUE(s->session_inputs_complete());
+    ASSERT_TRUE(s->deliver({K::Click, "Canvas/Go"}));
+    EXPECT_EQ(s->inputs_since_load().size(), bound);
+    EXPECT_EQ(s->session_inputs().size(), bound);
+    EXPECT_FALSE(s->inputs_complete());
+    EXPECT_FALSE(s->session_inputs_complete());
+    EXPECT_EQ(s->session_inputs().back().input.path, "Canvas/Shown");
+}
+
 }  // namespace
 }  // namespace ts::testing

@@ -104,6 +104,38 @@ export class Effects {
     a.onfinish = a.oncancel = () => this.bursts.delete(a);
   }
 
+  // Held still (a rewind shows a moment): no emitter bursts, no burst goes on, the bolts
+  // stay as they are drawn now.
+  hold() {
+    for (const id of this.emitters.values()) clearInterval(id);
+    this.emitters.clear();
+    for (const a of [...this.bursts]) a.cancel();
+    clearInterval(this.boltTimer);
+    this.boltTimer = null;
+    this.drawBolts();
+  }
+
+  // The node's particles as they were at game time `now` (`st` its state then): a burst
+  // at its age, held (a looping emitter bursts every 0.4 s), or none.
+  holdAt(n, st, now) {
+    const p = st[N.particles];
+    if (!p?.[N.playing]) {
+      if (n.el.dataset.particles === 'on') this.stopParticles(n);
+      return;
+    }
+    const before = new Set(this.bursts);
+    this.startParticles(n);
+    clearInterval(this.emitters.get(n));
+    this.emitters.delete(n);
+    const once = n.components.ParticleEmitter?.loop === false;
+    const age = Math.max(0, (once ? now - p[N.since] : (now - p[N.since]) % 0.4) * 1000);
+    for (const a of this.bursts) {
+      if (before.has(a)) continue;
+      a.currentTime = age;
+      a.pause();
+    }
+  }
+
   stopParticles(n) {
     const id = this.emitters.get(n);
     if (id !== undefined) clearInterval(id);

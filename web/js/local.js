@@ -55,6 +55,7 @@ export class LocalEngine {
     this.acc = 0;
     this.last = null;
     this.frames = 0;        // engine frames run since the session opened
+    this.held = false;      // no frame runs (a rewind shows an earlier moment)
     this.frameTime = 0;     // the latest animation frame's time
     this.firstFrameAt = 0;  // and the first one's, when the first scene was drawn
   }
@@ -101,14 +102,8 @@ export class LocalEngine {
     const error = this.call('toysim_page_open', 'string', ['string', 'string', 'number', 'number'],
                             [`${SCENES}/build.json`, SETTINGS, this.seed, this.fps]);
     if (error) throw new Error(error);
-    this.running = true;
-    this.pending = 0;
-    this.acc = 0;
-    this.last = null;
     this.frames = 0;
-    if (!navigator.onLine) this.queue('offline');
-    performance.mark('toysim-open');
-    this.app.onSnapshot(JSON.parse(this.call('toysim_page_snapshot', 'string')));
+    this.begin();
     // Told once a page, in the log the snapshot has just begun.
     if (skipped.length && !this.toldSkipped) {
       this.toldSkipped = true;
@@ -116,8 +111,35 @@ export class LocalEngine {
       this.app.panel.note(`settings: ${skipped.length} stored ${skipped.length === 1 ? 'entry' : 'entries'} left out, ` +
                           `not settings the engine can read: ${shown}${skipped.length > 3 ? ', ...' : ''}`);
     }
+    if (!navigator.onLine) this.queue('offline');
+  }
+
+  // A session that plays a recording again (a shared link or a .play file), to begin():
+  // "" or what is wrong with it, and then the session that was open goes on as it was.
+  openRecording(text) {
+    return this.call('toysim_page_open_recording', 'string', ['string', 'string', 'string'], [`${SCENES}/build.json`, SETTINGS, text]);
+  }
+
+  // The session the engine holds now is drawn and runs from this animation frame on: a new
+  // one, or the one the page went to (rewinding).
+  begin() {
+    const ticking = this.running;
+    this.running = true;
+    this.held = false;
+    this.pending = 0;
+    this.acc = 0;
+    this.last = null;
+    performance.mark('toysim-open');
+    this.app.onSnapshot(JSON.parse(this.call('toysim_page_snapshot', 'string')));
     performance.mark('toysim-drawn');
-    requestAnimationFrame(t => this.tick(t));
+    if (!ticking) requestAnimationFrame(t => this.tick(t));
+  }
+
+  // Held, no frame runs and no input goes in (a rewind shows an earlier moment).
+  hold(on) {
+    this.held = on;
+    this.last = null;
+    this.acc = 0;
   }
 
   stop() {
@@ -130,7 +152,7 @@ export class LocalEngine {
 
   // Queues an input for the next frame: a status as the server answers (202, 400, 409).
   queue(kind, path, value) {
-    if (!this.running) return 409;
+    if (!this.running || this.held) return 409;
     const error = this.call('toysim_page_input', 'string', ['number', 'string', 'number'], [INPUT[kind], path || '', value ?? 0]);
     if (error) {
       this.app.panel.note(`${kind}: ${error}`);
@@ -156,6 +178,7 @@ export class LocalEngine {
 
   tick(now) {
     if (!this.running) return;
+    if (this.held) { requestAnimationFrame(t => this.tick(t)); return; }
     this.frameTime = now;
     const step = this.call('toysim_page_step_seconds', 'number') * 1000;
     if (this.last !== null) {

@@ -8,6 +8,8 @@ import { LocalEngine } from './local.js';
 import { Model } from './model.js';
 import { N } from './names.js';
 import { Panel, PHONE } from './panel.js';
+import { Rewind } from './rewind.js';
+import { Share } from './share.js';
 import { Touch } from './touch.js';
 import { View, afterNextFrame } from './view.js';
 
@@ -59,9 +61,10 @@ class App {
     this.connect();
   }
 
-  // Game time now, estimated from the last time the server told.
-  now() { return this.clockT + (performance.now() - this.clockAt) / 1000; }
+  // Game time now, estimated from the last time the server told; held, it stays there.
+  now() { return this.clockT + (this.clockHeld ? 0 : (performance.now() - this.clockAt) / 1000); }
   setClock(t) { this.clockT = t; this.clockAt = performance.now(); }
+  holdClock(on) { this.clockT = this.now(); this.clockAt = performance.now(); this.clockHeld = on; }
 
   layout() {
     const area = document.getElementById('phone-area');
@@ -75,6 +78,7 @@ class App {
     this.stage.style.transform = `scale(${s})`;
     this.scale = s;
     this.view.setScale(s);
+    this.rewind?.fit();
   }
 
   connect() {
@@ -107,6 +111,9 @@ class App {
       this.local = new LocalEngine(this, { seed });
       await this.local.start();
       this.panel.status('on this device', 'ok');
+      this.rewind = new Rewind(this);
+      this.share = new Share(this, this.rewind);
+      await this.share.fromAddress();
     } catch (e) {
       this.panel.status('failed', 'bad');
       this.panel.note(`the engine did not start: ${e.message || e}`);
@@ -181,7 +188,7 @@ class App {
     this.view.build(this.model, now);
     this.panel.scene(scene?.name);
     for (const [path, st] of this.model.objects) {
-      if (st[N.sound]?.[N.playing]) this.startSound(path, now - st[N.sound][N.since]);
+      if (st[N.sound]?.[N.playing] && !this.clockHeld) this.startSound(path, now - st[N.sound][N.since]);
     }
     this.renderAd();
     this.quitScreen(this.model.quit);
@@ -254,6 +261,8 @@ class App {
   onInput(i) {
     this.inputs.push(i);
     this.panel.input(i);
+    this.rewind?.touched();
+    this.share?.landed(i);
   }
 
   startSound(path, offset) {

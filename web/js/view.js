@@ -97,6 +97,22 @@ export class View {
     if (N.bloom in d) this.tree.renderBloom(this.model.bloom);
   }
 
+  // A moment shown again (a rewind): each object's motion at its moment in its state and
+  // its burst of particles at its age, at game time `now`, all held still; no emitter or
+  // bolt is drawn anew until the next build.
+  holdAt(now) {
+    this.effects.hold();
+    for (const [path, st] of this.model.objects) {
+      const n = this.nodes.get(path);
+      if (!n) continue;
+      const anim = st[N.anim];
+      if (anim || n.playing || n.el.dataset.anim) this.motions.play(n, anim?.[N.state], anim ? now - anim[N.since] : 0);
+      n.anim?.pause();
+      n.flashAnim?.pause();
+      this.effects.holdAt(n, st, now);
+    }
+  }
+
   // Text stays at least 12 CSS px however small the stage is drawn at `scale`.
   setScale(scale) {
     this.tree.el.style.setProperty('--touch', `${44 / scale}px`);
