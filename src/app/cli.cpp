@@ -72,6 +72,11 @@ void setup_serve(CLI::App& app, int& exit_code, std::ostream& out, std::ostream&
     sub->add_option("--fps", opt->fps, "Frames per second until a component sets a target frame rate")->check(CLI::Range(1, 1000));
     sub->add_flag("--exit-on-quit", opt->exit_on_quit,
                   "Exit when the application quits (otherwise the page's \"Start again\" starts a new session)");
+    sub->add_flag("--watch", opt->watch,
+                  "Watch the build list, the scenes and their pictures: a save is checked as toysim check checks it, and reloads the "
+                  "scene that plays with the inputs since its load given again");
+    sub->add_flag("--watch-poll", opt->watch_poll, "With --watch, poll the files' status rather than use inotify (network file systems)")
+        ->needs("--watch");
     sub->add_flag("--list-scenes", opt->list_scenes, "Print the names of the build list's scenes in index order and exit");
     sub->callback([opt, sub, &exit_code, &out, &err, runner, argv0] {
         use_installed_data(*opt, *sub, argv0);

@@ -32,8 +32,14 @@ struct ServeOptions {
     bool list_scenes = false;  // print the build list's names in index order, and serve nothing
     // A quit ends the process, not only the application session that the pages share.
     bool exit_on_quit = false;
+    // Watch the scenes folder's files and reload the scene that plays when a save passes
+    // the check (serve_watch.h); by polling their status rather than by inotify.
+    bool watch = false;
+    bool watch_poll = false;
     // Told of every effect on the engine thread once pages can see it (tests and benchmarks).
     std::function<void(const Effect&)> observer;
+    // The server's log beside standard output: a line at a time, from any thread.
+    std::function<void(const std::string&)> log;
 };
 
 inline constexpr std::size_t kMaxStreams = 32;
@@ -83,6 +89,8 @@ public:
     std::int64_t frames_run() const;
     std::size_t streams() const;
     double game_time() const;
+    // With --watch: "N files by inotify" (or "by polling"); else "".
+    std::string watching() const;
 
 private:
     struct Impl;

@@ -27,6 +27,7 @@
 
 #include "app/serve.h"
 #include "app/serve_hub.h"
+#include "app/serve_watch.h"
 #include "app/speech.h"
 #include "platform/file_read.h"
 #include "platform/json_value.h"
@@ -664,6 +665,10 @@ struct ServeSession::Impl {
     }
     std::string start_again(bool& started);
     void start_again(const httplib::Request& req, httplib::Response& res);
+    // A fresh session on `start` in place of the current one (restart_m held for the _locked one).
+    std::string renew(const std::string& start, const std::function<std::string(ServedEngine&)>& prepare);
+    std::string renew_locked(const std::string& start, const std::function<std::string(ServedEngine&)>& prepare);
+    std::unique_ptr<ServeWatch> watch;
     bool usable() const {
         const Phase p = phase.load();
         return p == Phase::Open || p == Phase::Running;
@@ -707,6 +712,16 @@ std::string ServeSession::open() {
         s.engine = std::move(engine);
         s.sessions = 1;
     }
+    if (problem.empty() && s.options.watch) {
+        ServeWatch::Host host;
+        host.current = [&s] { return s.current(); };
+        host.renew = [&s](const std::string& scene, const std::function<std::string(ServedEngine&)>& prepare) { return s.renew(scene, prepare); };
+        host.log = [&s](const std::string& line) {
+            if (s.options.log) s.options.log(line);
+        };
+        s.watch = std::make_unique<ServeWatch>(s.options, std::move(host));
+        problem = s.watch->open();
+    }
     if (problem.empty()) {
         s.opened = true;
         s.phase = Impl::Phase::Open;
@@ -743,6 +758,7 @@ std::string ServeSession::start() {
     s.loopback = loopback_address(bound);
     s.bound_address = address_text(bound, s.port);
     s.current()->start();
+    if (s.watch) s.watch->start();
     s.server_thread = std::thread([&s] { s.server.listen_after_bind(); });
     s.phase = Impl::Phase::Running;
     return {};
@@ -753,6 +769,7 @@ void ServeSession::stop() {
     std::lock_guard lock(s.phase_m);
     if (s.phase == Impl::Phase::Stopped) return;
     s.stopping = true;
+    if (s.watch) s.watch->stop();
     // A start again under way finishes first; none begins after this.
     { std::lock_guard restart(s.restart_m); }
     if (s.phase == Impl::Phase::Running) {
@@ -790,6 +807,12 @@ std::int64_t ServeSession::frames_run() const {
 }
 std::size_t ServeSession::streams() const { return impl_->opened ? impl_->current()->hub().streams() : 0; }
 double ServeSession::game_time() const { return impl_->opened ? impl_->current()->hub().time() : 0; }
+std::string ServeSession::watching() const {
+    const auto& w = impl_->watch;
+    if (!w) return {};
+    return std::to_string(w->watched()) + " files by " + (w->mode() == FileWatch::Mode::Inotify ? "inotify" : "polling");
+}
+
 int ServeSession::sessions() const {
     std::lock_guard lock(impl_->engine_m);
     return impl_->sessions;
@@ -1019,20 +1042,34 @@ std::string ServeSession::Impl::start_again(bool& started) {
     started = false;
     std::lock_guard lock(restart_m);
     if (stopping) return "the server is stopping";
-    const auto old = current();
     // Another page started one already, or the application never quit: join it.
-    if (!old->quit_requested()) return {};
+    if (!current()->quit_requested()) return {};
+    if (std::string why = renew_locked(options.start, {}); !why.empty()) return why;
+    started = true;
+    return {};
+}
+
+std::string ServeSession::Impl::renew(const std::string& start, const std::function<std::string(ServedEngine&)>& prepare) {
+    std::lock_guard lock(restart_m);
+    if (stopping) return "the server is stopping";
+    return renew_locked(start, prepare);
+}
+
+std::string ServeSession::Impl::renew_locked(const std::string& start, const std::function<std::string(ServedEngine&)>& prepare) {
+    const auto old = current();
     ServeOptions o = options;
+    o.start = start;
     int n = 0;
     {
         std::lock_guard e(engine_m);
         n = sessions + 1;
     }
     o.record = o.record.empty() ? o.record : numbered_record(o.record, n);
-    // As a new start of the server would: the build list and the first scene read again,
-    // the settings from their file, the random source seeded again.
+    // As a new start of the server would: the build list and the scene read again, the
+    // settings from their file, the random source seeded again.
     auto next = std::make_shared<ServedEngine>(o);
     if (std::string why = next->open(); !why.empty()) return why;
+    const std::string farewell = prepare ? prepare(*next) : std::string();
     old->stop();  // its thread has ended; this writes its record file's last line
     next->start();
     {
@@ -1041,9 +1078,12 @@ std::string ServeSession::Impl::start_again(bool& started) {
         engine = next;
         sessions = n;
     }
-    // The pages still on the ended session lose their stream and join the new one.
+    // A reload: the touches that reached the old session while it held still are the new one's.
+    if (prepare)
+        for (auto& t : old->take_queued()) next->submit(std::move(t));
+    // The pages still on the old session lose their stream and join the new one.
+    if (!farewell.empty()) old->hub().say("reload", farewell);
     old->hub().close_all();
-    started = true;
     return {};
 }
 
@@ -1083,7 +1123,11 @@ void ServeSession::Impl::events(const httplib::Request& req, httplib::Response& 
                 // fails that write and frees the thread.
                 c->cv.wait_for(lock, kStreamTick, [&] { return !c->pending.empty() || c->closed; });
                 if (c->closed) {
+                    // What the stream was told before it closed goes out first ("reload").
+                    c->writing.swap(c->pending);
+                    c->pending.clear();
                     lock.unlock();
+                    if (!c->writing.empty()) sink.write(c->writing.data(), c->writing.size());
                     sink.done();
                     return true;
                 }
@@ -1129,7 +1173,14 @@ int run_serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
     pthread_sigmask(SIG_BLOCK, &stop_signals, &old);
     int code = 0;
     {
-        ServeSession session(options);
+        // The watch's lines come from its thread while this one prints.
+        std::mutex log_m;
+        ServeOptions o = options;
+        if (!o.log) o.log = [&err, &log_m](const std::string& line) {
+            std::lock_guard lock(log_m);
+            err << line << std::endl;
+        };
+        ServeSession session(o);
         std::string problem = session.open();
         if (problem.empty()) {
             problem = session.start();
@@ -1149,6 +1200,8 @@ int run_serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
             code = 1;
         } else {
             out << "toysim serve: open " << session.address() << " (Ctrl-C stops)" << std::endl;
+            if (const std::string w = session.watching(); !w.empty())
+                out << "toysim serve: watching " << w << " in " << options.scenes << ": a save is checked, and reloads the scene that plays" << std::endl;
             bool told_quit = false;
             for (;; tell_record_error()) {
                 const timespec wait{0, 200'000'000};

@@ -88,8 +88,27 @@ std::shared_ptr<StreamClient> Hub::connect(std::size_t limit) {
     if (closed_ || clients_.size() >= limit) return nullptr;
     auto c = std::make_shared<StreamClient>();
     c->pending = snapshot_locked();
+    c->pending += faults_;
     clients_.push_back(c);
     return c;
+}
+
+void Hub::say(const char* event, const std::string& data) {
+    std::lock_guard lock(m_);
+    push_locked(event, data, 0);
+    wake_clients_locked();
+}
+
+void Hub::set_faults(std::string data) {
+    std::lock_guard lock(m_);
+    faults_ = data.empty() ? std::string() : "event: faults\ndata: " + data + "\n\n";
+    push_locked("faults", data.empty() ? std::string("{\"lines\":[]}") : data, 0);
+    wake_clients_locked();
+}
+
+std::string Hub::scene_name() const {
+    std::lock_guard lock(m_);
+    return fold_.state().scene();
 }
 
 void Hub::disconnect(const std::shared_ptr<StreamClient>& c) {
@@ -263,8 +282,71 @@ void ServedEngine::start() {
     {
         std::lock_guard lock(wake_m_);
         stopping_ = false;
+        running_ = true;
     }
     thread_ = std::thread([this] { run(); });
+}
+
+ReplayPoint ServedEngine::here() {
+    ReplayPoint p;
+    Engine& engine = session_->engine();
+    p.scene = engine.scenes().active_scene_name();
+    p.inputs = session_->inputs_since_load();
+    p.complete = session_->inputs_complete();
+    p.elapsed = engine.time() - session_->loaded_at();
+    return p;
+}
+
+ReplayPoint ServedEngine::replay_point(bool hold) {
+    std::unique_lock lock(wake_m_);
+    if (!running_) return here();
+    point_wanted_ = true;
+    hold_wanted_ = hold;
+    wake_.notify_all();
+    point_cv_.wait(lock, [this] { return point_.has_value() || !running_; });
+    if (!point_) return here();  // the thread ended meanwhile
+    ReplayPoint p = std::move(*point_);
+    point_.reset();
+    return p;
+}
+
+ReplayResult ServedEngine::replay(const ReplayPoint& point, double limit) {
+    ReplayResult r;
+    const auto& inputs = point.inputs;
+    r.replayed = session_->first_missing_target(inputs);
+    session_->replay(inputs, r.replayed);
+    r.until = r.replayed < inputs.size() ? inputs[r.replayed].after_load : point.elapsed;
+    if (r.until > limit) {
+        r.cut = true;
+        r.until = limit;
+        while (r.replayed > 0 && inputs[r.replayed - 1].after_load > limit) --r.replayed;
+    }
+    // The frames since the load at once, and the pages then see only where they got to.
+    Engine& engine = session_->engine();
+    const double end = session_->loaded_at() + r.until;
+    do {
+        session_->step();
+        ++frames_;
+    } while (engine.time() < end - 1e-9 && !engine.app().quit_requested());
+    if (engine.app().quit_requested()) quit_ = true;
+    hub_->set_clock(engine.time(), engine.frame());
+    flush();
+    return r;
+}
+
+void ServedEngine::release() {
+    {
+        std::lock_guard lock(wake_m_);
+        held_ = false;
+    }
+    wake_.notify_all();
+}
+
+std::vector<TouchRequest> ServedEngine::take_queued() {
+    std::vector<TouchRequest> out;
+    std::lock_guard lock(input_m_);
+    out.swap(inputs_);
+    return out;
 }
 
 void ServedEngine::stop() {
@@ -320,8 +402,26 @@ void ServedEngine::run() {
         // racing through the missed frames.
         if (now - next > std::chrono::milliseconds(250)) next = now;
         std::unique_lock lock(wake_m_);
-        wake_.wait_until(lock, next, [this] { return stopping_; });
+        for (;;) {
+            if (point_wanted_) {
+                point_wanted_ = false;
+                held_ = hold_wanted_;
+                point_ = here();
+                point_cv_.notify_all();
+            }
+            if (stopping_) break;
+            if (held_) {
+                wake_.wait(lock, [this] { return stopping_ || point_wanted_ || !held_; });
+                // Held, its game time stood still: it goes on from now.
+                if (!held_) next = clock::now();
+                continue;
+            }
+            if (!wake_.wait_until(lock, next, [this] { return stopping_ || point_wanted_; })) break;
+        }
     }
+    std::lock_guard lock(wake_m_);
+    running_ = false;
+    point_cv_.notify_all();
 }
 
 }  // namespace ts::app

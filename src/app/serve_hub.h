@@ -84,6 +84,13 @@ public:
     // The number of the last effect folded so far.
     std::uint64_t sequence() const;
     std::string timeline_svg(const TimelineView& view = {}) const;
+    std::string scene_name() const;
+
+    // A message for the pages that follow now.
+    void say(const char* event, const std::string& data);
+    // The scene faults that the pages show (`toysim serve --watch`): said now, and to each
+    // page that joins after its snapshot; "" for none.
+    void set_faults(std::string data);
 
 private:
     std::string snapshot_locked() const;
@@ -97,6 +104,7 @@ private:
     mutable std::counting_semaphore<kPicturesAtOnce> drawing_{kPicturesAtOnce};
     std::vector<std::shared_ptr<StreamClient>> clients_;
     bool closed_ = false;  // the server is stopping: no new streams
+    std::string faults_;   // the message, or ""
     std::atomic<double> time_{0};
     std::atomic<std::int64_t> frame_{0};
 
@@ -129,6 +137,21 @@ private:
     std::string error_;
 };
 
+// Where a served session is in its scene, for a reload: the inputs that reached the
+// engine since the scene loaded, and the game time since then.
+struct ReplayPoint {
+    std::string scene;
+    std::vector<session::TimedInput> inputs;
+    bool complete = true;  // every input since the load was kept
+    double elapsed = 0;
+};
+
+struct ReplayResult {
+    std::size_t replayed = 0;  // inputs given again: up to the first whose target is gone
+    double until = 0;          // the game time since the load that the replay ran to
+    bool cut = false;          // the point lay further from the load than the replay goes
+};
+
 // The session's engine side and its thread.
 class ServedEngine {
 public:
@@ -148,6 +171,18 @@ public:
     // thread does at each beat (tests step a session that was opened but not started).
     // False once the application quit.
     bool run_frame();
+
+    // Any thread: where the session is, taken between two frames (at once when the engine
+    // thread does not run). With `hold`, the thread runs no frame after it until release()
+    // or stop(): touches that come meanwhile wait in the queue, for take_queued().
+    ReplayPoint replay_point(bool hold = false);
+    void release();
+    std::vector<TouchRequest> take_queued();
+    // Before start(): gives `point`'s inputs again to this session's scene, freshly loaded,
+    // up to the first whose target the scene does not hold, running its frames at once to
+    // that input's moment, else to the point's, and no further than `limit` seconds.
+    static constexpr double kMaxReplaySeconds = 3600;
+    ReplayResult replay(const ReplayPoint& point, double limit = kMaxReplaySeconds);
 
     Hub& hub() { return *hub_; }
     bool quit_requested() const { return quit_.load(); }
@@ -169,9 +204,17 @@ private:
     std::vector<TouchRequest> due_;  // the engine thread's: taken from inputs_ at each frame
     std::vector<Effect> observed_;   // the frame's effects, for the observer
 
+    ReplayPoint here();
+
     std::mutex wake_m_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    bool running_ = false;       // the engine thread runs frames
+    bool point_wanted_ = false;  // replay_point() waits for the next gap between frames
+    bool hold_wanted_ = false;
+    bool held_ = false;  // no frame runs until release()
+    std::optional<ReplayPoint> point_;
+    std::condition_variable point_cv_;
     std::thread thread_;
     std::atomic<bool> quit_{false};
     std::atomic<std::int64_t> frames_{0};

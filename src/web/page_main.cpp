@@ -3,10 +3,13 @@
 // stay valid until the next call.
 #include <emscripten/emscripten.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 
+#include "platform/json_value.h"
+#include "session/scene_check.h"
 #include "web/page_session.h"
 
 namespace {
@@ -28,11 +31,13 @@ const char* give(std::string text) {
 
 extern "C" {
 
-// Opens the build list's first scene: "" or what went wrong.
-EMSCRIPTEN_KEEPALIVE const char* toysim_page_open(const char* build_file, const char* settings_file, double seed, int fps) {
+// Opens the build list's scene named `start`, its first when "": "" or what went wrong.
+EMSCRIPTEN_KEEPALIVE const char* toysim_page_open_scene(const char* build_file, const char* start, const char* settings_file, double seed,
+                                                        int fps) {
     session.reset();
     ts::web::PageOptions options;
     options.build_file = build_file;
+    options.start = start;
     options.settings_file = settings_file;
     options.seed = seed >= 0 ? static_cast<std::uint64_t>(seed) : 0;
     options.fps = fps;
@@ -40,6 +45,27 @@ EMSCRIPTEN_KEEPALIVE const char* toysim_page_open(const char* build_file, const 
     std::string error = s->open();
     if (error.empty()) session = std::move(s);
     return give(std::move(error));
+}
+
+// Opens the build list's first scene: "" or what went wrong.
+EMSCRIPTEN_KEEPALIVE const char* toysim_page_open(const char* build_file, const char* settings_file, double seed, int fps) {
+    return toysim_page_open_scene(build_file, "", settings_file, seed, fps);
+}
+
+// `file` as `toysim check FILE` run in `folder` checks it, so that its lines name the file
+// as the person knows it: {"lines": [...], "summary", "errors", "warnings", "buildList"}.
+EMSCRIPTEN_KEEPALIVE const char* toysim_page_check(const char* folder, const char* file) {
+    if (::chdir(folder) != 0) return give(R"({"error": "no such folder"})");
+    const ts::session::FileCheck c = ts::session::check_file(file);
+    [[maybe_unused]] const int back = ::chdir("/");
+    ts::ValueList lines;
+    for (const auto& i : c.issues) lines.emplace_back(i.line());
+    return give(ts::Value(ts::ValueMap{{"lines", std::move(lines)},
+                                       {"summary", ts::session::check_summary(1, c.errors(), c.warnings())},
+                                       {"errors", c.errors()},
+                                       {"warnings", c.warnings()},
+                                       {"buildList", c.build_list}})
+                    .to_json());
 }
 
 // Opens a session that plays a recording again (a shared link or a .play file): "" or

@@ -78,6 +78,7 @@ export class LocalEngine {
     // The engine's network reachability follows the browser's.
     addEventListener('online', () => this.input('online'));
     addEventListener('offline', () => this.input('offline'));
+    await this.app.authoring?.restore(this);
     this.open();
   }
 
@@ -99,8 +100,8 @@ export class LocalEngine {
   open() {
     const { settings, skipped } = storedSettings();
     this.module.FS.writeFile(SETTINGS, JSON.stringify(settings));
-    const error = this.call('toysim_page_open', 'string', ['string', 'string', 'number', 'number'],
-                            [`${SCENES}/build.json`, SETTINGS, this.seed, this.fps]);
+    const error = this.call('toysim_page_open_scene', 'string', ['string', 'string', 'string', 'number', 'number'],
+                            [this.buildFile || `${SCENES}/build.json`, this.startScene || '', SETTINGS, this.seed, this.fps]);
     if (error) throw new Error(error);
     this.frames = 0;
     this.begin();
@@ -123,7 +124,6 @@ export class LocalEngine {
   // The session the engine holds now is drawn and runs from this animation frame on: a new
   // one, or the one the page went to (rewinding).
   begin() {
-    const ticking = this.running;
     this.running = true;
     this.held = false;
     this.pending = 0;
@@ -132,7 +132,17 @@ export class LocalEngine {
     performance.mark('toysim-open');
     this.app.onSnapshot(JSON.parse(this.call('toysim_page_snapshot', 'string')));
     performance.mark('toysim-drawn');
-    if (!ticking) requestAnimationFrame(t => this.tick(t));
+    if (!this.ticking) {
+      this.ticking = true;
+      requestAnimationFrame(t => this.tick(t));
+    }
+  }
+
+  // A new session on the scene `start` of the build list `buildFile` (the site's when null).
+  play(buildFile, start) {
+    this.buildFile = buildFile;
+    this.startScene = start;
+    this.open();
   }
 
   // Held, no frame runs and no input goes in (a rewind shows an earlier moment).
@@ -177,7 +187,7 @@ export class LocalEngine {
   }
 
   tick(now) {
-    if (!this.running) return;
+    if (!this.running) { this.ticking = false; return; }
     if (this.held) { requestAnimationFrame(t => this.tick(t)); return; }
     this.frameTime = now;
     const step = this.call('toysim_page_step_seconds', 'number') * 1000;
@@ -203,6 +213,7 @@ export class LocalEngine {
     }
     if (ran >= CATCH_UP) this.acc = 0;
     if (this.running) requestAnimationFrame(t => this.tick(t));
+    else this.ticking = false;
   }
 
   frame() {

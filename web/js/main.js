@@ -3,6 +3,7 @@
 // plays the sounds and sends touches back; the effects themselves go to the timeline.
 // window.toysim exposes the parts for the browser tests.
 import { AudioLayer } from './audio.js';
+import { Authoring } from './authoring.js';
 import { config } from './config.js';
 import { LocalEngine } from './local.js';
 import { Model } from './model.js';
@@ -54,6 +55,7 @@ class App {
     window.addEventListener('resize', () => this.layout());
     window.addEventListener('pointerdown', () => this.audio.unlock(), { capture: true });
     setInterval(() => this.tick(), 250);
+    this.authoring = new Authoring(this);
     // Made now, so that audio runs at once where the browser allows it; elsewhere the
     // first touch resumes it.
     this.audio.context();
@@ -87,6 +89,7 @@ class App {
     this.panel.status('connecting', 'wait');
     const es = new EventSource('/api/events');
     this.es = es;
+    this.authoring.listen(es);
     es.addEventListener('open', () => this.panel.status('live', 'ok'));
     es.addEventListener('snapshot', e => this.onSnapshot(JSON.parse(e.data)));
     es.addEventListener('scene', e => this.onScene(JSON.parse(e.data)));
@@ -180,6 +183,7 @@ class App {
   // Draws a scene and brings it to `state`: motions, sounds and particles already under
   // way continue from where they are.
   show(scene, state) {
+    scene = this.authoring.describe(scene);
     this.audio.stopAll();
     this.model = new Model(scene, state);
     this.audio.prepare(this.model.clips.values(), { speech: !!this.local });

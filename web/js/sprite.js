@@ -106,6 +106,8 @@ export class Sprites {
   // animation states light only the picture's own pixels.
   pictureUrl(sprite) {
     if (!sprite?.image) return '';
+    // A picture the page holds itself (a scene opened on this device).
+    if (sprite.url?.startsWith('blob:')) return sprite.url;
     // The site's own copy, beside the page wherever the site is put.
     if (this.rasterPictures) return `scenes/${sprite.image.split('/').map(encodeURIComponent).join('/')}${sprite.image.endsWith('.svg') ? '.png' : ''}`;
     return sprite.url || `scenes/${sprite.image}`;
