@@ -139,9 +139,14 @@ test('playing on from a moment replaces the tail once, and an undo brings it bac
   const sounding = Object.entries(there).filter(([, st]) => st.sound?.playing && st.sound.since < t).map(([p, st]) => [p, t - st.sound.since]).sort();
   expect(sounding.length).toBeGreaterThan(0);
   const started = await page.evaluate(at => window.toysim.audio.started.filter(s => s.at >= at && s.offset > 0).map(s => [s.source, s.offset]), tappedAt);
-  // (From the page's clock, which goes on from that moment as the sound starts.)
+  // (From the page's clock, which goes on from that moment as the sound starts: a busy
+  // machine may have run a frame or two on by then, never more than the game time since.)
+  const ranOn = (await page.evaluate(() => window.toysim.now())) - t;
   expect(started.sort().map(([p]) => p)).toEqual(sounding.map(([p]) => p));
-  started.forEach(([, o], i) => expect(Math.abs(o - sounding[i][1]), `the offset of ${sounding[i][0]}`).toBeLessThan(1 / 60));
+  started.forEach(([, o], i) => {
+    expect(o, `the offset of ${sounding[i][0]}`).toBeGreaterThanOrEqual(sounding[i][1] - 1e-6);
+    expect(o, `the offset of ${sounding[i][0]}`).toBeLessThanOrEqual(sounding[i][1] + ranOn + 1e-6);
+  });
   // The play went on from that moment as it was: the session that goes on had that state
   // at that frame (its frames since run on).
   const after = await page.evaluate(f => JSON.parse(window.toysim.local.call('toysim_rewind_seek', 'string', ['number', 'number'], [f, 1])), frame);
