@@ -141,7 +141,7 @@ std::string timeline_json(const ts::Effect& e) {
     std::string out = "{\"t\":";
     out += t;
     out += ",\"frame\":" + std::to_string(e.frame) + ",\"kind\":" + ts::Value(ts::name(e.kind)).to_json() + ",\"target\":" + ts::Value(e.target).to_json();
-    for (const auto& [k, v] : e.payload) {
+    for (const auto& [k, v] : e.values()) {
         out += ',';
         out += ts::Value(reserved(k) ? "payload." + k : k).to_json();
         out += ':';

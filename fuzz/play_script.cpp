@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
 #include "platform/script.h"
+#include "session/session_script.h"
 
 namespace {
 const char* kScene = R"({
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ts::ScriptParseResult script = ts::parse_script(text, "fuzz.play", *r.scene, (size & 1) != 0);
     for (const auto& e : script.errors) (void)e.size();
     engine.replace_scene(std::move(r.scene));
-    if (script.ok()) ts::queue_script(engine, script.script);
+    if (script.ok()) ts::session::queue_script(engine, script.script);
     engine.run_until(std::min(script.script.last_time(), 1.0) + 0.1);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
 #include "platform/script.h"
+#include "session/session_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view all(reinterpret_cast<const char*>(data), size);
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ts::ScriptParseResult script = ts::parse_script(script_text, "fuzz.play", *r.scene, (size & 2) != 0);
     engine.replace_scene(std::move(r.scene));
-    if (script.ok()) ts::queue_script(engine, script.script);
+    if (script.ok()) ts::session::queue_script(engine, script.script);
     engine.run_until(std::min(script.script.last_time(), 2.0) + 0.25);
     return 0;
 }

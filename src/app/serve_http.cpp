@@ -1118,32 +1118,29 @@ void ServeSession::Impl::events(const httplib::Request& req, httplib::Response& 
     res.set_chunked_content_provider(
         "text/event-stream",
         [c, h, held](std::size_t, httplib::DataSink& sink) {
-            std::deque<std::string> out;
-            std::string text;
             if (!sink.is_writable()) return false;  // the page went: free the thread now, not after a tick
             {
                 std::unique_lock lock(c->m);
                 // Wait with a limit: an idle stream writes a tick, and a page that has gone
                 // fails that write and frees the thread.
-                c->cv.wait_for(lock, kStreamTick, [&] { return !c->queue.empty() || c->closed; });
+                c->cv.wait_for(lock, kStreamTick, [&] { return !c->pending.empty() || c->closed; });
                 if (c->closed) {
                     // What the stream was told before it closed goes out first ("reload").
-                    out.swap(c->queue);
+                    c->writing.swap(c->pending);
+                    c->pending.clear();
                     lock.unlock();
-                    std::string last;
-                    for (const auto& m : out) last += m;
-                    if (!last.empty()) sink.write(last.data(), last.size());
+                    if (!c->writing.empty()) sink.write(c->writing.data(), c->writing.size());
                     sink.done();
                     return true;
                 }
-                out.swap(c->queue);
-                c->bytes = 0;
+                c->writing.swap(c->pending);
+                c->pending.clear();
                 // Read with the queue found empty: the clock tells only of frames whose
                 // messages are queued, so this tick comes after all of them.
-                if (out.empty()) text = h->tick_message();
+                if (c->writing.empty()) c->writing = h->tick_message();
             }
-            for (const auto& m : out) text += m;
-            return sink.write(text.data(), text.size());
+            // Only this thread touches `writing` between swaps.
+            return sink.write(c->writing.data(), c->writing.size());
         },
         [c, h, held](bool) { h->disconnect(c); });
 }

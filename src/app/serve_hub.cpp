@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <chrono>
 #include <filesystem>
@@ -17,17 +18,23 @@ namespace ts::app {
 
 // Hub.
 
-void Hub::push_locked(const std::string& message) {
+void Hub::push_locked(const char* event, const std::string& data, std::uint64_t seq) {
+    char id[32] = "";
+    std::size_t id_size = 0;
+    if (seq) id_size = static_cast<std::size_t>(std::snprintf(id, sizeof id, "id: %llu\n", static_cast<unsigned long long>(seq)));
+    const std::size_t event_size = std::strlen(event);
+    const std::size_t size = id_size + 7 + event_size + 7 + data.size() + 2;
     for (const auto& c : clients_) {
         std::lock_guard lock(c->m);
         if (c->closed) continue;
-        c->bytes += message.size();
-        if (c->bytes > kClientQueueBytes) {
+        if (c->pending.size() + size > kClientQueueBytes) {
             c->closed = true;
-            c->queue.clear();
-        } else {
-            c->queue.push_back(message);
+            std::string().swap(c->pending);
+            continue;
         }
+        std::string& out = c->pending;
+        out.append(id, id_size);
+        out.append("event: ").append(event, event_size).append("\ndata: ").append(data).append("\n\n");
     }
 }
 
@@ -40,9 +47,7 @@ void Hub::wake_clients_locked() {
 void Hub::publish(session::Gathered& batch, double time, std::int64_t frame) {
     std::lock_guard lock(m_);
     // An effect message's SSE id is its effect's number; the others have none.
-    fold_.publish(batch, time, frame, [this](const char* event, const std::string& data, std::uint64_t seq) {
-        push_locked((seq ? "id: " + std::to_string(seq) + "\n" : std::string()) + "event: " + event + "\ndata: " + data + "\n\n");
-    });
+    fold_.publish(batch, time, frame, [this](const char* event, const std::string& data, std::uint64_t seq) { push_locked(event, data, seq); });
     // The clock moves once the frame's messages are queued: a tick that reads it then
     // never tells of a frame whose messages are still to come.
     set_clock(time, frame);
@@ -84,27 +89,22 @@ std::shared_ptr<StreamClient> Hub::connect(std::size_t limit) {
     std::lock_guard lock(m_);
     if (closed_ || clients_.size() >= limit) return nullptr;
     auto c = std::make_shared<StreamClient>();
-    std::string first = snapshot_locked();
-    c->bytes = first.size();
-    c->queue.push_back(std::move(first));
-    if (!faults_.empty()) {
-        c->bytes += faults_.size();
-        c->queue.push_back(faults_);
-    }
+    c->pending = snapshot_locked();
+    c->pending += faults_;
     clients_.push_back(c);
     return c;
 }
 
 void Hub::say(const char* event, const std::string& data) {
     std::lock_guard lock(m_);
-    push_locked(std::string("event: ") + event + "\ndata: " + data + "\n\n");
+    push_locked(event, data, 0);
     wake_clients_locked();
 }
 
 void Hub::set_faults(std::string data) {
     std::lock_guard lock(m_);
     faults_ = data.empty() ? std::string() : "event: faults\ndata: " + data + "\n\n";
-    push_locked(data.empty() ? "event: faults\ndata: {\"lines\":[]}\n\n" : faults_);
+    push_locked("faults", data.empty() ? std::string("{\"lines\":[]}") : data, 0);
     wake_clients_locked();
 }
 
@@ -188,9 +188,11 @@ std::string ServedEngine::open() {
                                        : session::kPlayEpoch;
     so.settings_file = options_.settings;
     so.speech_url = [this](const std::string& t, const std::string& v) { return speech_url(t, v); };
-    so.record = [this](const std::string& line) {
-        if (record_.is_open()) record_.write(line + '\n');
-    };
+    // Lines are made only for a session that keeps them.
+    if (!options_.record.empty())
+        so.record = [this](const std::string& line) {
+            if (record_.is_open()) record_.write(line + '\n');
+        };
     session_ = std::make_unique<session::Session>(std::move(so));
     if (std::string why = session_->open(); !why.empty()) return why;
     hub_ = std::make_unique<Hub>(session_->build_json());

@@ -29,11 +29,13 @@ using TouchRequest = session::Input;
 
 // One page's event stream: messages in order, bounded; a page that falls too far behind
 // is closed and gets a fresh snapshot when it reconnects, so no other page waits for it.
+// The messages not yet written are one text, which the page's thread swaps with the text
+// it writes: both keep their room, so that once warm a message takes nothing from the heap.
 struct StreamClient {
     std::mutex m;
     std::condition_variable cv;
-    std::deque<std::string> queue;
-    std::size_t bytes = 0;
+    std::string pending;  // whole messages, in order
+    std::string writing;  // the page's thread's, under m only to swap
     bool closed = false;
 };
 
@@ -92,7 +94,8 @@ public:
 
 private:
     std::string snapshot_locked() const;
-    void push_locked(const std::string& message);
+    // A stream message to every page: "id: SEQ" when `seq`, its event and its data.
+    void push_locked(const char* event, const std::string& data, std::uint64_t seq);
     void wake_clients_locked();
 
     const std::string build_json_;

@@ -16,6 +16,7 @@
 
 #include "app/commands.h"
 #include "app/files.h"
+#include "session/session.h"
 #include "session/session_script.h"
 #include "platform/engine.h"
 #include "platform/animation_player.h"
@@ -143,8 +144,10 @@ public:
                 in.line = static_cast<int>(segment_.lines.size()) + 1;
                 segment_.lines.push_back(script_line(in, relative(due)));
                 if (emitting()) emit(script_line(in, in.at), in.at);
-                queue_script(engine_, Script{"soak", {in}}, [this](const ScriptInput&, const std::string&, const std::string& problem) {
-                    if (!problem.empty()) ++undelivered_;
+                // Through the session core, as a page's touch or a served one: what its checks
+                // refuse (a control hidden meanwhile, a component gone) is counted.
+                engine_.queue_input(in.at, [this, input = session::input_of(in)] {
+                    if (!session::deliver_input(engine_, input, true).reached()) ++undelivered_;
                 });
                 ++delivered_;
             } else if (++idle_ < opt_.inputs * 20 + 1000) {

@@ -20,24 +20,24 @@ std::string_view ad_outcome_name(AdOutcome::Kind kind) {
 }
 
 void AdService::validate_integration() {
-    record_effect<EffectKind::AdSelfCheck>(engine_.trace(), "", {"integration complete (substitute)"});
+    engine_.trace().record<EffectKind::AdSelfCheck>("", std::string_view("integration complete (substitute)"));
 }
 
 void AdService::initialize(const std::string& app_key, const std::optional<std::string>& user_id,
                            const std::vector<AdFormat>& formats) {
-    ValueList fmt;
+    std::vector<std::int64_t> fmt;
     for (AdFormat f : formats) fmt.push_back(static_cast<int>(f));
     // The key identifies the account: it is checked for presence, never recorded.
-    record_effect<EffectKind::AdInit>(engine_.trace(), "", {fmt, user_id, !app_key.empty()});
+    engine_.trace().record<EffectKind::AdInit>("", fmt, user_id ? std::optional<std::string_view>(*user_id) : std::nullopt, !app_key.empty());
     const AdOutcome o = config_.init;
     if (o.kind == AdOutcome::Kind::Never) return;
     engine_.post_after(o.delay, [this, o] {
         if (o.kind == AdOutcome::Kind::Succeed) {
-            record_effect<EffectKind::AdInitialized>(engine_.trace(), "");
+            engine_.trace().record<EffectKind::AdInitialized>("");
             AdConfiguration cfg;
             initialized.emit(&cfg);
         } else {
-            record_effect<EffectKind::AdInitFailed>(engine_.trace(), "", {o.error});
+            engine_.trace().record<EffectKind::AdInitFailed>("", o.error);
             init_failed.emit(AdError{1, o.error});
         }
     });
@@ -45,7 +45,7 @@ void AdService::initialize(const std::string& app_key, const std::optional<std::
 
 InterstitialAd& AdService::create_interstitial(const std::string& unit_id) {
     ads_.push_back(std::make_unique<InterstitialAd>(*this, unit_id));
-    record_effect<EffectKind::AdCreate>(engine_.trace(), "", {unit_id});
+    engine_.trace().record<EffectKind::AdCreate>("", unit_id);
     return *ads_.back();
 }
 
@@ -66,7 +66,7 @@ void AdService::click_shown() {
 void InterstitialAd::load() {
     if (destroyed_) return;
     Engine& engine = service_.engine_;
-    record_effect<EffectKind::AdLoad>(engine.trace(), "", {unit_id_});
+    engine.trace().record<EffectKind::AdLoad>("", unit_id_);
     const AdOutcome o = service_.config_.load;
     loading_ = true;
     if (o.kind == AdOutcome::Kind::Never) return;
@@ -76,10 +76,10 @@ void InterstitialAd::load() {
         loading_ = false;
         if (o.kind == AdOutcome::Kind::Succeed) {
             ready_ = true;
-            record_effect<EffectKind::AdLoaded>(engine.trace(), "", {unit_id_});
+            engine.trace().record<EffectKind::AdLoaded>("", unit_id_);
             loaded.emit(AdInfo{unit_id_});
         } else {
-            record_effect<EffectKind::AdLoadFailed>(engine.trace(), "", {unit_id_, o.error});
+            engine.trace().record<EffectKind::AdLoadFailed>("", unit_id_, o.error);
             load_failed.emit(AdError{2, o.error});
         }
     });
@@ -88,12 +88,12 @@ void InterstitialAd::load() {
 void InterstitialAd::show(const std::string& placement) {
     if (destroyed_) return;
     Engine& engine = service_.engine_;
-    record_effect<EffectKind::AdShow>(engine.trace(), "", {unit_id_, placement});
+    engine.trace().record<EffectKind::AdShow>("", unit_id_, placement);
     if (!ready_) {
         std::weak_ptr<bool> alive = alive_;
         engine.post_after(0, [this, alive, &engine] {
             if (alive.expired() || destroyed_) return;
-            record_effect<EffectKind::AdDisplayFailed>(engine.trace(), "", {unit_id_, "no ad is ready"});
+            engine.trace().record<EffectKind::AdDisplayFailed>("", unit_id_, std::string_view("no ad is ready"));
             display_failed.emit(AdError{3, "no ad is ready"});
         });
         return;
@@ -106,7 +106,7 @@ void InterstitialAd::show(const std::string& placement) {
         if (alive.expired() || destroyed_) return;
         if (o.kind == AdOutcome::Kind::Succeed) {
             on_screen_ = true;
-            record_effect<EffectKind::AdDisplayed>(engine.trace(), "", {unit_id_});
+            engine.trace().record<EffectKind::AdDisplayed>("", unit_id_);
             displayed.emit(AdInfo{unit_id_});
             if (service_.config_.close_after >= 0) {
                 engine.post_after(service_.config_.close_after, [this, alive] {
@@ -114,7 +114,7 @@ void InterstitialAd::show(const std::string& placement) {
                 });
             }
         } else {
-            record_effect<EffectKind::AdDisplayFailed>(engine.trace(), "", {unit_id_, o.error});
+            engine.trace().record<EffectKind::AdDisplayFailed>("", unit_id_, o.error);
             display_failed.emit(AdError{4, o.error});
         }
     });
@@ -124,13 +124,13 @@ void InterstitialAd::close() {
     if (!on_screen_ || destroyed_) return;
     on_screen_ = false;
     Engine& engine = service_.engine_;
-    record_effect<EffectKind::AdClosed>(engine.trace(), "", {unit_id_});
+    engine.trace().record<EffectKind::AdClosed>("", unit_id_);
     closed.emit(AdInfo{unit_id_});
 }
 
 void InterstitialAd::click() {
     if (!on_screen_ || destroyed_) return;
-    record_effect<EffectKind::AdClicked>(service_.engine_.trace(), "", {unit_id_});
+    service_.engine_.trace().record<EffectKind::AdClicked>("", unit_id_);
     clicked.emit(AdInfo{unit_id_});
 }
 
@@ -139,7 +139,7 @@ void InterstitialAd::destroy() {
     destroyed_ = true;
     on_screen_ = false;
     ready_ = false;
-    record_effect<EffectKind::AdDestroy>(service_.engine_.trace(), "", {unit_id_});
+    service_.engine_.trace().record<EffectKind::AdDestroy>("", unit_id_);
     loaded.disconnect_all();
     load_failed.disconnect_all();
     displayed.disconnect_all();

@@ -1,8 +1,24 @@
 #include "platform/animation_player.h"
 
+#include <algorithm>
+
 #include "platform/engine.h"
 
 namespace ts {
+
+namespace {
+// The name of a moments run, made in one text per engine.
+struct MomentRunName {
+    std::string text;
+};
+
+void order_moments(AnimationState& st) {
+    st.moment_order.resize(st.moments.size());
+    for (std::size_t i = 0; i < st.moment_order.size(); ++i) st.moment_order[i] = i;
+    std::stable_sort(st.moment_order.begin(), st.moment_order.end(),
+                     [&](std::size_t a, std::size_t b) { return st.moments[a].at < st.moments[b].at; });
+}
+}  // namespace
 
 void FieldTraits<AnimationStates>::assign(AnimationStates& f, const Value& v, Resolver& r) {
     f.clear();
@@ -52,6 +68,7 @@ void FieldTraits<AnimationStates>::assign(AnimationStates& f, const Value& v, Re
         }
         for (const auto& prev : f)
             if (prev.name == st.name) throw BindError(at + ": state \"" + st.name + "\" is declared twice");
+        order_moments(st);
         f.push_back(std::move(st));
     }
 }
@@ -78,27 +95,41 @@ const AnimationState* AnimationPlayer::find_state(std::string_view name) const {
     return nullptr;
 }
 
+const std::string& AnimationPlayer::current_state() const {
+    return current_ < states.size() ? states[current_].name : undeclared_;
+}
+
 void AnimationPlayer::play(std::string_view state) {
-    engine().record<EffectKind::Anim>(object(), {std::string(state)});
-    current_ = std::string(state);
+    engine().record<EffectKind::Anim>(object(), state);
     ++play_;
     const AnimationState* st = find_state(state);
     if (!st) {
+        current_ = kNone;
+        undeclared_.assign(state);
         log_warn("animation player " + object().path() + " has no state \"" + std::string(state) + "\"");
         return;
     }
-    if (!st->moments.empty() && active())
-        start_sequence("moments of " + current_, run_moments(play_, static_cast<std::size_t>(st - states.data())));
+    current_ = static_cast<std::size_t>(st - states.data());
+    if (!st->moments.empty() && active()) {
+        std::string& name = engine().statics<MomentRunName>().text;
+        name.assign("moments of ").append(st->name);
+        start_sequence(name, run_moments(play_, current_));
+    }
+}
+
+const std::vector<std::size_t>& AnimationPlayer::moment_order(std::size_t state_index) {
+    AnimationState& st = states[state_index];
+    if (st.moment_order.size() != st.moments.size()) order_moments(st);
+    return st.moment_order;
 }
 
 Sequence AnimationPlayer::run_moments(std::uint64_t play, std::size_t state_index) {
-    // Moments in time order; ties keep their authored order.
-    std::vector<std::pair<double, std::size_t>> order;
-    for (std::size_t i = 0; i < states[state_index].moments.size(); ++i) order.emplace_back(states[state_index].moments[i].at, i);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     double elapsed = 0;
     bool first = true;
-    for (const auto& [at, i] : order) {
+    // The order is looked up again after every wait: nothing of the player is held across one.
+    for (std::size_t k = 0; k < moment_order(state_index).size(); ++k) {
+        const std::size_t i = moment_order(state_index)[k];
+        const double at = states[state_index].moments[i].at;
         // Even a moment at 0 fires in a later frame, never inside play().
         if (first || at > elapsed) {
             first = false;

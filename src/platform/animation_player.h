@@ -18,6 +18,9 @@ struct AnimationState {
     std::string name;
     Value motion;  // stand-in motion for the page ({"kind": "blink", "duration": 0.5, ...})
     std::vector<AnimationMoment> moments;
+    // The moments' indices in time order, ties in their authored order: made with the
+    // states (or when first needed), not at every play.
+    std::vector<std::size_t> moment_order;
 };
 
 using AnimationStates = std::vector<AnimationState>;
@@ -36,15 +39,19 @@ public:
 
     // Records the state even when it is not declared (with a warning naming both).
     void play(std::string_view state);
-    const std::string& current_state() const { return current_; }
+    const std::string& current_state() const;
     const AnimationState* find_state(std::string_view name) const;
     void on_disable() override { ++play_; }
 
-    void Play(std::string state) { play(state); }
+    void Play(std::string_view state) { play(state); }
 
 private:
     Sequence run_moments(std::uint64_t play, std::size_t state_index);
-    std::string current_;
+    const std::vector<std::size_t>& moment_order(std::size_t state_index);
+    // The state playing: a declared one by its place (no copy of its name), else its name.
+    std::size_t current_ = kNone;
+    std::string undeclared_;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::uint64_t play_ = 0;
 };
 

@@ -14,12 +14,12 @@ TS_REGISTER_COMPONENT(Button)
 
 void Button::set_enabled(bool on) {
     enabled = on;
-    engine().record<EffectKind::ButtonEnabled>(object(), {on});
+    engine().record<EffectKind::ButtonEnabled>(object(), on);
 }
 
 void Button::set_interactable(bool on) {
     interactable = on;
-    engine().record<EffectKind::ButtonInteractable>(object(), {on});
+    engine().record<EffectKind::ButtonInteractable>(object(), on);
 }
 
 Image& Button::image() const { return object().get_component<Image>(); }

@@ -31,8 +31,9 @@ void Component::call_later(std::string_view operation, Delay seconds) {
     engine_->scheduler().call_later(*this, *op, seconds.seconds);
 }
 
-void Component::log_info(std::string_view m) const { engine_->log().info(object_ ? object_->path() : "", m); }
-void Component::log_warn(std::string_view m) const { engine_->log().warn(object_ ? object_->path() : "", m); }
-void Component::log_error(std::string_view m) const { engine_->log().error(object_ ? object_->path() : "", m); }
+// The object's path, not a copy of it: a component may log on every frame.
+void Component::log_info(std::string_view m) const { engine_->log().info(object_ ? std::string_view(object_->path()) : std::string_view(), m); }
+void Component::log_warn(std::string_view m) const { engine_->log().warn(object_ ? std::string_view(object_->path()) : std::string_view(), m); }
+void Component::log_error(std::string_view m) const { engine_->log().error(object_ ? std::string_view(object_->path()) : std::string_view(), m); }
 
 }  // namespace ts

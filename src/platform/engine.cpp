@@ -38,7 +38,7 @@ void Engine::set_settings(std::unique_ptr<SettingsStore> s) {
 // Every store, the in-memory default included: the trace is what the code did.
 void Engine::record_settings_writes() {
     settings_->on_set = [this](std::string_view key, const std::string& value) {
-        record_effect<EffectKind::SettingsSet>(trace_, "", {std::string(key), value});
+        trace_.record<EffectKind::SettingsSet>("", key, value);
     };
     settings_->on_warning = [this](const std::string& warning) { log_->warn("", warning); };
 }
@@ -145,7 +145,9 @@ void Engine::run_due_destroys() {
     if (destroys_.empty()) return;
     const double now = scheduler_.time();
     const double fps = scheduler_.frames_per_second();
-    std::vector<PendingDestroy> due;
+    // Taken out before any runs, as destroying may ask for more (kept for its room).
+    std::vector<PendingDestroy>& due = due_destroys_;
+    due.clear();
     std::erase_if(destroys_, [&](const PendingDestroy& d) {
         if (d.due.reached(now, fps)) {
             due.push_back(d);
@@ -153,8 +155,9 @@ void Engine::run_due_destroys() {
         }
         return !d.h.alive();
     });
-    for (const auto& d : due)
-        if (d.h.alive()) destroy_now(*d.o);
+    for (std::size_t i = 0; i < due.size(); ++i)
+        if (due[i].h.alive()) destroy_now(*due[i].o);
+    due.clear();
 }
 
 double Engine::latest_due_time() const {
@@ -176,7 +179,7 @@ Scene& Engine::new_scene(std::string name) {
 void Engine::replace_scene(std::unique_ptr<Scene> scene) {
     unload_scene();
     scene_ = std::move(scene);
-    record_effect<EffectKind::SceneLoad>(trace_, "", {scene_->name()});
+    trace_.record<EffectKind::SceneLoad>("", scene_->name());
     start_scene();
 }
 
@@ -471,12 +474,12 @@ bool Engine::invoke(Component& c, std::string_view operation, const Value& arg) 
 
 void Engine::set_target_frame_rate(int fps) {
     app_.set_target_frame_rate_value(fps);
-    record_effect<EffectKind::AppFrameRate>(trace_, "", {fps});
+    trace_.record<EffectKind::AppFrameRate>("", fps);
 }
 
 void Engine::quit() {
     app_.set_quit();
-    record_effect<EffectKind::AppQuit>(trace_, "");
+    trace_.record<EffectKind::AppQuit>("");
 }
 
 // Faults and effects.
@@ -498,8 +501,5 @@ void Engine::report_fault(const Component* c, std::string_view operation, std::e
     log_->error(c ? c->object().path() : std::string(), message);
 }
 
-void Engine::record(EffectKind kind, const Object& target, ValueMap payload) {
-    trace_.record(kind, target.path(), std::move(payload));
-}
 
 }  // namespace ts

@@ -192,12 +192,17 @@ public:
     // Used by objects and components.
     void object_shown_changed(Object& o, bool was_active);
     void component_added(Component& c);
-    // An effect of kind K on `target`, with its kind's payload.
-    template <EffectKind K>
-    void record(const Object& target, const payload_t<K>& p = {}) {
-        record(K, target, payload::to_map(p));
+    // An effect of kind K on `target`: its payload's members in order (texts as views),
+    // nothing for the kind's initial payload, or a payload struct whole.
+    template <EffectKind K, class... M>
+    void record(const Object& target, const M&... members) {
+        trace_.record<K>(target.path(), members...);
     }
-    void record(EffectKind kind, const Object& target, ValueMap payload = {});
+    template <EffectKind K>
+    void record(const Object& target, const payload_t<K>& p) {
+        trace_.record<K>(target.path(), p);
+    }
+    void record(EffectKind kind, const Object& target, const ValueMap& values = {}) { trace_.record(kind, target.path(), values); }
 
 private:
     bool enter_call(const Component& c, std::string_view operation);
@@ -266,6 +271,7 @@ private:
         DueTime due;
     };
     std::vector<PendingDestroy> destroys_;
+    std::vector<PendingDestroy> due_destroys_;
 
     Object* pressed_ = nullptr;  // took the last pointer-down; valid while pressed_handle_ is alive
     WeakHandle pressed_handle_;

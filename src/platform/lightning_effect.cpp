@@ -21,7 +21,7 @@ void LightningEffect::set_glow_color(Color c) {
 }
 
 void LightningEffect::record() {
-    engine().record<EffectKind::Lightning>(object(), {mainColor, glowColor});
+    engine().record<EffectKind::Lightning>(object(), std::optional<Color>(mainColor), std::optional<Color>(glowColor));
 }
 
 }  // namespace ts

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/effect_payload.h"
+#include "platform/trace.h"
 
 namespace ts {
 
@@ -14,19 +14,13 @@ std::string_view log_level_name(LogLevel l) {
     }
 }
 
-namespace {
-EffectKind log_kind(LogLevel l) {
-    switch (l) {
-        case LogLevel::Info: return EffectKind::LogInfo;
-        case LogLevel::Warn: return EffectKind::LogWarn;
-        default: return EffectKind::LogError;
-    }
-}
-}  // namespace
-
 void Log::write(LogLevel level, std::string_view source, std::string_view message) {
-    trace_.record(log_kind(level), std::string(source),
-                  payload::to_map(payload::Log{std::string(log_level_name(level)), std::string(message)}));
+    const std::string_view l = log_level_name(level);
+    switch (level) {
+        case LogLevel::Info: return trace_.record<EffectKind::LogInfo>(source, l, message);
+        case LogLevel::Warn: return trace_.record<EffectKind::LogWarn>(source, l, message);
+        default: return trace_.record<EffectKind::LogError>(source, l, message);
+    }
 }
 
 }  // namespace ts

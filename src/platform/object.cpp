@@ -107,11 +107,11 @@ void Object::set_world_rotation(Quat q) {
 
 void Object::set_local_scale(Vec3 s) {
     local_scale_ = s;
-    engine_->record<EffectKind::Scale>(*this, {s});
+    engine_->record<EffectKind::Scale>(*this, std::optional<Vec3>(s));
 }
 
 void Object::record_transform() {
-    engine_->record<EffectKind::Transform>(*this, {local_position_, local_rotation_});
+    engine_->record<EffectKind::Transform>(*this, local_position_, local_rotation_);
 }
 
 }  // namespace ts

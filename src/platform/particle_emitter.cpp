@@ -25,12 +25,12 @@ void ParticleEmitter::stop() {
 
 void ParticleEmitter::set_start_lifetime(float seconds) {
     startLifetime = seconds;
-    engine().record<EffectKind::ParticleLifetime>(object(), {seconds});
+    engine().record<EffectKind::ParticleLifetime>(object(), double{seconds});
 }
 
 void ParticleEmitter::set_simulation_speed(float speed) {
     simulationSpeed = speed;
-    engine().record<EffectKind::ParticleSpeed>(object(), {speed});
+    engine().record<EffectKind::ParticleSpeed>(object(), double{speed});
 }
 
 }  // namespace ts

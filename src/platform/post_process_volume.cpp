@@ -15,7 +15,7 @@ BloomEffect::BloomEffect(PostProcessVolume& v) : volume_(&v), handle_(v.handle()
 void BloomEffect::set_active(bool on) const {
     if (!*this) return;
     volume_->bloomActive = on;
-    volume_->engine().record<EffectKind::Bloom>(volume_->object(), {on});
+    volume_->engine().record<EffectKind::Bloom>(volume_->object(), on);
 }
 
 bool BloomEffect::active() const { return *this && volume_->bloomActive; }

@@ -293,55 +293,24 @@ ScriptParseResult parse_script(std::string_view text, const std::string& name, c
     return p.run(text);
 }
 
-void queue_script(Engine& engine, const Script& script, InputObserver observer) {
-    auto obs = std::make_shared<InputObserver>(std::move(observer));
-    for (const auto& input : script.inputs) {
-        Engine* e = &engine;
-        engine.queue_input(input.at, [e, input, obs] {
-            const Lookup l = engine_lookup(*e);
-            auto tell = [&](const std::string& target, const std::string& problem) {
-                if (*obs) (*obs)(input, target, problem);
-            };
-            std::string problem;
-            switch (input.kind) {
-                case ScriptInput::Kind::Click:
-                case ScriptInput::Kind::Down:
-                case ScriptInput::Kind::Up: {
-                    Object* o = find_object(l, input.path, problem);
-                    tell(o ? o->path() : input.path, problem);
-                    if (!o) return;
-                    if (input.kind == ScriptInput::Kind::Click) e->click(*o);
-                    else if (input.kind == ScriptInput::Kind::Down) e->pointer_down(*o);
-                    else e->pointer_up(*o);
-                    return;
-                }
-                case ScriptInput::Kind::Network:
-                    tell("", "");
-                    e->set_reachability(input.on ? Reachability::ViaLocalArea : Reachability::NotReachable);
-                    return;
-                case ScriptInput::Kind::Call: {
-                    Component* c = find_component(l, input.type, input.path, problem);
-                    tell(c ? c->object().path() : input.path, problem);
-                    if (c) e->invoke(*c, input.member, input.value);
-                    return;
-                }
-                case ScriptInput::Kind::Set: {
-                    Component* c = find_component(l, input.type, input.path, problem);
-                    const FieldInfo* fi = c ? c->type().find_field(input.member) : nullptr;
-                    if (c && fi) {
-                        LiveResolver r(*e);
-                        try {
-                            fi->assign(*c, input.value, r);
-                        } catch (const std::exception& ex) {
-                            problem = ex.what();
-                        }
-                    }
-                    tell(c ? c->object().path() : input.path, problem);
-                    return;
-                }
-            }
-        });
+Object* find_script_object(Engine& engine, std::string_view path, std::string& problem) {
+    return find_object(engine_lookup(engine), path, problem);
+}
+
+Component* find_script_component(Engine& engine, const std::string& type, const std::string& path, std::string& problem) {
+    return find_component(engine_lookup(engine), type, path, problem);
+}
+
+std::string set_script_field(Engine& engine, Component& c, const std::string& field, const Value& value) {
+    const FieldInfo* fi = c.type().find_field(field);
+    if (!fi) return {};  // the script was checked against the scene: not met
+    LiveResolver r(engine);
+    try {
+        fi->assign(c, value, r);
+    } catch (const std::exception& ex) {
+        return ex.what();
     }
+    return {};
 }
 
 }  // namespace ts

@@ -22,7 +22,7 @@ void Slider::set_value(float v) {
     v = std::clamp(v, lo, hi);
     if (v == value) return;
     value = v;
-    engine().record<EffectKind::Slider>(object(), {v});
+    engine().record<EffectKind::Slider>(object(), double{v});
     onValueChanged.invoke();
 }
 

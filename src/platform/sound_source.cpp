@@ -18,42 +18,42 @@ void SoundSource::bind(Binder<SoundSource>& b) {
 }
 TS_REGISTER_COMPONENT(SoundSource)
 
-std::string SoundSource::clip_name() const {
+std::string_view SoundSource::clip_name() const {
     Clip* c = clip.find();
-    return c ? c->name() : std::string();
+    return c ? std::string_view(c->name()) : std::string_view();
 }
 
 void SoundSource::play() {
-    engine().record<EffectKind::SoundPlay>(object(), {clip_name()});
+    engine().record<EffectKind::SoundPlay>(object(), clip_name());
     if (!active()) return;
     playing_ = true;
     started_ = engine().time();
 }
 
 void SoundSource::stop() {
-    engine().record<EffectKind::SoundStop>(object(), {clip_name()});
+    engine().record<EffectKind::SoundStop>(object(), clip_name());
     playing_ = false;
 }
 
 void SoundSource::set_clip(Clip* c) {
     clip.reset(c);
     playing_ = false;  // a new clip stops the old one
-    engine().record<EffectKind::SoundClip>(object(), {clip_name()});
+    engine().record<EffectKind::SoundClip>(object(), clip_name());
 }
 
 void SoundSource::set_volume(float v) {
     volume = std::clamp(v, 0.0f, 1.0f);
-    engine().record<EffectKind::SoundVolume>(object(), {clip_name(), volume});
+    engine().record<EffectKind::SoundVolume>(object(), clip_name(), double{volume});
 }
 
 void SoundSource::set_pitch(float p) {
     pitch = p;
-    engine().record<EffectKind::SoundPitch>(object(), {clip_name(), pitch});
+    engine().record<EffectKind::SoundPitch>(object(), clip_name(), double{pitch});
 }
 
 void SoundSource::set_spatial_blend(float b) {
     spatialBlend = std::clamp(b, 0.0f, 1.0f);
-    engine().record<EffectKind::SoundBlend>(object(), {clip_name(), spatialBlend});
+    engine().record<EffectKind::SoundBlend>(object(), clip_name(), double{spatialBlend});
 }
 
 bool SoundSource::is_playing() const {

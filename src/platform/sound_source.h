@@ -28,7 +28,7 @@ public:
     void Stop() { stop(); }
 
 private:
-    std::string clip_name() const;
+    std::string_view clip_name() const;
     bool playing_ = false;
     double started_ = 0;
 };

@@ -12,7 +12,7 @@ TS_REGISTER_COMPONENT(SpriteRenderer)
 
 void SpriteRenderer::set_sorting_order(int order) {
     sortingOrder = order;
-    engine().record<EffectKind::Sort>(object(), {order});
+    engine().record<EffectKind::Sort>(object(), std::optional<std::int64_t>(order));
 }
 
 }  // namespace ts

@@ -9,7 +9,7 @@ TS_REGISTER_COMPONENT(Text)
 
 void Text::set_text(std::string t) {
     text = std::move(t);
-    engine().record<EffectKind::Text>(object(), {text});
+    engine().record<EffectKind::Text>(object(), text);
 }
 
 }  // namespace ts

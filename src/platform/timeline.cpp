@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <vector>
 
 namespace ts {
 
@@ -134,6 +137,54 @@ void put_value(TextBuffer& out, const Value& v) {
     }
 }
 
+// A payload member as put_value writes the value it stands for.
+void put_member(TextBuffer& out, const std::string& s) { put_string(out, s); }
+void put_member(TextBuffer& out, double d) { put_number(out, d); }
+void put_member(TextBuffer& out, int i) { put_int(out, i); }
+void put_member(TextBuffer& out, std::int64_t i) { put_int(out, i); }
+void put_member(TextBuffer& out, bool b) { out.put(b ? std::string_view("true") : std::string_view("false")); }
+void put_floats(TextBuffer& out, std::initializer_list<float> fs) {
+    out.put('[');
+    bool first = true;
+    for (const float f : fs) {
+        if (!first) out.put(',');
+        first = false;
+        put_number(out, double{f});
+    }
+    out.put(']');
+}
+void put_member(TextBuffer& out, const Color& c) { put_floats(out, {c.r, c.g, c.b, c.a}); }
+void put_member(TextBuffer& out, const Vec3& v) { put_floats(out, {v.x, v.y, v.z}); }
+void put_member(TextBuffer& out, const Quat& q) { put_floats(out, {q.x, q.y, q.z, q.w}); }
+void put_member(TextBuffer& out, const std::vector<std::int64_t>& l) {
+    out.put('[');
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        if (i) out.put(',');
+        put_int(out, l[i]);
+    }
+    out.put(']');
+}
+template <class T>
+void put_member(TextBuffer& out, const std::optional<T>& o) {
+    if (o) put_member(out, *o);
+    else out.put("null");
+}
+
+// A payload's members, whether values (inputs) or a typed payload (effects).
+template <class F>
+void each_member(const ValueMap& payload, F&& f) {
+    for (const auto& [k, v] : payload) f(std::string_view(k), v);
+}
+template <class F>
+void each_member(const Payload& payload, F&& f) {
+    payload::for_each_member(payload, [&](const char* name, const auto& member) { f(std::string_view(name), member); });
+}
+void put_any(TextBuffer& out, const Value& v) { put_value(out, v); }
+template <class T>
+void put_any(TextBuffer& out, const T& member) {
+    put_member(out, member);
+}
+
 // Display width of UTF-8 text: one column per code point.
 std::size_t width(std::string_view s) {
     std::size_t n = 0;
@@ -168,18 +219,19 @@ void put_json_moment(TextBuffer& out, double time, std::int64_t frame) {
     out.put(",\"kind\":");
 }
 
-void put_json_rest(TextBuffer& out, std::string_view kind, std::string_view target, const ValueMap& payload) {
+template <class P>
+void put_json_rest(TextBuffer& out, std::string_view kind, std::string_view target, const P& payload) {
     put_string(out, kind);
     out.put(",\"target\":");
     put_string(out, target);
-    for (const auto& [k, v] : payload) {
+    each_member(payload, [&](std::string_view k, const auto& v) {
         out.put(',');
         // A payload member never hides one of the fixed members.
-        if (reserved(k)) put_string(out, "payload." + k);
+        if (reserved(k)) put_string(out, "payload." + std::string(k));
         else put_string(out, k);
         out.put(':');
-        put_value(out, v);
-    }
+        put_any(out, v);
+    });
     out.put('}');
 }
 
@@ -204,6 +256,13 @@ std::string timeline_value(const Value& v) {
 }
 
 std::string timeline_json(double time, std::int64_t frame, std::string_view kind, std::string_view target, const ValueMap& payload) {
+    TextBuffer out;
+    put_json_moment(out, time, frame);
+    put_json_rest(out, kind, target, payload);
+    return std::string(out.view());
+}
+
+std::string timeline_payload_json(double time, std::int64_t frame, std::string_view kind, std::string_view target, const Payload& payload) {
     TextBuffer out;
     put_json_moment(out, time, frame);
     put_json_rest(out, kind, target, payload);
@@ -244,7 +303,8 @@ void TimelinePrinter::input(double time, std::int64_t frame, std::string_view ta
     line(time, frame, "input", target, payload);
 }
 
-void TimelinePrinter::line(double time, std::int64_t frame, std::string_view kind, std::string_view target, const ValueMap& payload) {
+template <class P>
+void TimelinePrinter::line(double time, std::int64_t frame, std::string_view kind, std::string_view target, const P& payload) {
     // Most lines share their moment with the line before: its text is kept.
     if (time != moment_time_ || frame != moment_frame_ || !moment_.size()) {
         moment_time_ = time;
@@ -262,13 +322,13 @@ void TimelinePrinter::line(double time, std::int64_t frame, std::string_view kin
         pad(s, kind, kKindWidth);
         pad(s, target.empty() ? std::string_view("-") : target, target_width_);
         bool first = true;
-        for (const auto& [k, v] : payload) {
+        each_member(payload, [&](std::string_view k, const auto& v) {
             if (!first) s.put(' ');
             first = false;
             s.put(k);
             s.put('=');
-            put_value(s, v);
-        }
+            put_any(s, v);
+        });
         s.trim_spaces(start);
     }
     s.put('\n');

@@ -1,6 +1,7 @@
 #pragma once
 // The timeline of a run: effects (and the inputs that caused them) as text aligned for
 // reading, or as JSON lines (docs/timeline.md).
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -15,8 +16,15 @@ namespace ts {
 
 enum class TimelineFormat { Text, Jsonl };
 
+std::string timeline_payload_json(double time, std::int64_t frame, std::string_view kind, std::string_view target, const Payload& payload);
 // One JSON object: {"t":0.300,"frame":36,"kind":"anim","target":"Canvas/LED","state":"Blink"}.
 std::string timeline_json(double time, std::int64_t frame, std::string_view kind, std::string_view target, const ValueMap& payload);
+// The same for an effect's typed payload (a template, so that a braced list of values is not taken for one).
+template <class P>
+    requires std::same_as<P, Payload>
+std::string timeline_json(double time, std::int64_t frame, std::string_view kind, std::string_view target, const P& payload) {
+    return timeline_payload_json(time, frame, kind, target, payload);
+}
 // A value as the timeline writes it: JSON, with numbers to 7 significant digits.
 std::string timeline_value(const Value& v);
 
@@ -68,7 +76,8 @@ public:
     void flush();
 
 private:
-    void line(double time, std::int64_t frame, std::string_view kind, std::string_view target, const ValueMap& payload);
+    template <class P>
+    void line(double time, std::int64_t frame, std::string_view kind, std::string_view target, const P& payload);
     std::ostream& out_;
     TimelineFormat format_;
     std::size_t target_width_;

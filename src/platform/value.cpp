@@ -1,5 +1,6 @@
 #include "platform/value.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -46,21 +47,30 @@ void append_json_string(std::string& out, std::string_view s) {
     out += '"';
 }
 
+void append_json_number(std::string& out, double d) {
+    if (!std::isfinite(d)) {
+        out += "null";
+        return;
+    }
+    char buf[32];
+    // Shortest text that reads back as the same float for the values scenes use.
+    const int n = std::snprintf(buf, sizeof buf, "%.9g", d);
+    out.append(buf, static_cast<std::size_t>(n));
+}
+
+void append_json_number(std::string& out, std::int64_t i) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, i);
+    out.append(buf, r.ptr);
+}
+
 namespace {
 void append(std::string& out, const Value& val) {
     switch (val.v.index()) {
         case 0: out += "null"; break;
         case 1: out += val.as_bool() ? "true" : "false"; break;
-        case 2: out += std::to_string(val.as_int()); break;
-        case 3: {
-            double d = std::get<double>(val.v);
-            if (!std::isfinite(d)) { out += "null"; break; }
-            char buf[32];
-            // Shortest text that reads back as the same float for the values scenes use.
-            std::snprintf(buf, sizeof buf, "%.9g", d);
-            out += buf;
-            break;
-        }
+        case 2: append_json_number(out, val.as_int()); break;
+        case 3: append_json_number(out, std::get<double>(val.v)); break;
         case 4: append_json_string(out, val.as_string()); break;
         case 5: {
             out += '[';

@@ -61,5 +61,8 @@ struct Value {
 
 // A text as a JSON string, at the end of `out`.
 void append_json_string(std::string& out, std::string_view s);
+// A number as Value::to_json writes it (a float's nine digits; null when not finite), at the end of `out`.
+void append_json_number(std::string& out, double d);
+void append_json_number(std::string& out, std::int64_t i);
 
 }  // namespace ts

@@ -1,6 +1,8 @@
 #include "session/rewind.h"
 
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 
 #include "session/delta_names.h"
 
@@ -18,9 +20,18 @@ std::size_t value_bytes(const Value& v) {
     return n;
 }
 
+// What a payload member holds beyond its own size: a text's room, a list's.
+template <class T>
+std::size_t member_bytes(const T& m) {
+    if constexpr (std::is_same_v<T, std::string>) return m.capacity();
+    else if constexpr (std::is_same_v<T, std::optional<std::string>>) return m ? m->capacity() : 0;
+    else if constexpr (std::is_same_v<T, std::vector<std::int64_t>>) return m.capacity() * sizeof(std::int64_t);
+    else return 0;
+}
+
 std::size_t effect_bytes(const Effect& e) {
     std::size_t n = sizeof(Effect) + e.target.capacity();
-    for (const auto& [k, x] : e.payload) n += sizeof(std::string) + k.capacity() + value_bytes(x);
+    payload::for_each_member(e.payload, [&](const auto&, const auto& m) { n += member_bytes(m); });
     return n;
 }
 

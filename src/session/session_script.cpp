@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/json_value.h"
 #include "platform/scene_loader.h"
+#include "session/session.h"
 
 namespace ts::session {
 
@@ -211,49 +212,88 @@ SessionScriptResult parse_session_script(std::string_view text, const std::strin
     return result;
 }
 
+Input input_of(const ScriptInput& in) {
+    Input i;
+    switch (in.kind) {
+        case ScriptInput::Kind::Click: i.kind = InputKind::Click; break;
+        case ScriptInput::Kind::Down: i.kind = InputKind::Down; break;
+        case ScriptInput::Kind::Up: i.kind = InputKind::Up; break;
+        case ScriptInput::Kind::Network: i.kind = in.on ? InputKind::Online : InputKind::Offline; break;
+        case ScriptInput::Kind::Call: i.kind = InputKind::Call; break;
+        case ScriptInput::Kind::Set: i.kind = InputKind::Set; break;
+    }
+    i.path = in.path;
+    i.type = in.type;
+    i.member = in.member;
+    i.argument = in.value;
+    return i;
+}
+
 void queue_session_script(Engine& engine, const SessionScript& script, InputObserver observer,
                           std::function<void(const SessionStep&)> ad_observer) {
-    // Inputs of one frame are delivered in the order they were queued: queue in line order.
-    Script run;
-    auto flush = [&] {
-        if (run.inputs.empty()) return;
-        queue_script(engine, run, observer);
-        run.inputs.clear();
-    };
+    auto told = std::make_shared<InputObserver>(std::move(observer));
+    auto ad_told = std::make_shared<std::function<void(const SessionStep&)>>(std::move(ad_observer));
+    // Inputs of one frame are delivered in the order they were queued: queued in line order.
     for (const SessionStep& s : script.steps) {
-        if (s.input) {
-            run.inputs.push_back(*s.input);
+        Engine* e = &engine;
+        if (!s.input) {
+            engine.queue_input(s.at, [e, s, ad_told] {
+                deliver_input(*e, Input{InputKind::AdClose, {}, 0}, true, [&](const Delivery&) {
+                    if (*ad_told) (*ad_told)(s);
+                });
+            });
             continue;
         }
-        flush();
-        Engine* e = &engine;
-        engine.queue_input(s.at, [e, s, ad_observer] {
-            if (ad_observer) ad_observer(s);
-            e->ads().close_shown();
+        engine.queue_input(s.at, [e, in = *s.input, input = input_of(*s.input), told] {
+            deliver_input(*e, input, true, [&](const Delivery& d) {
+                if (*told) (*told)(in, d.target, d.problem);
+            });
         });
     }
-    flush();
+}
+
+void queue_script(Engine& engine, const Script& script, InputObserver observer) {
+    SessionScript steps;
+    steps.name = script.name;
+    for (const ScriptInput& in : script.inputs) steps.steps.push_back({in.at, in.line, in});
+    queue_session_script(engine, steps, std::move(observer));
 }
 
 std::string script_time(double t) {
+    std::string out;
+    append_script_time(out, t);
+    return out;
+}
+
+void append_script_time(std::string& out, double t) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, t);
-    if (ec != std::errc()) return "0";
-    return std::string(buf, end);
+    if (ec != std::errc()) out += '0';
+    else out.append(buf, end);
 }
 
 std::string touch_line(double t, std::string_view verb, const std::string& path) {
     return script_time(t) + " " + std::string(verb) + " " + Value(path).to_json();
 }
 
-std::string call_line(double t, std::string_view type, const std::string& path, std::string_view operation, const Value& arg) {
+namespace {
+std::string member_line(double t, std::string_view verb, std::string_view type, const std::string& path, std::string_view member, const Value& arg) {
     std::string target = std::string(type);
     if (!path.empty()) target += "@" + path;
-    target += "." + std::string(operation);
-    std::string line = script_time(t) + " call " + Value(target).to_json();
+    target += "." + std::string(member);
+    std::string line = script_time(t) + " " + std::string(verb) + " " + Value(target).to_json();
     if (arg.is_float()) line += " " + script_time(arg.as_number());
-    else if (!arg.is_null()) line += " " + arg.to_json();
+    else if (!arg.is_null() || verb == "set") line += " " + arg.to_json();
     return line;
+}
+}  // namespace
+
+std::string call_line(double t, std::string_view type, const std::string& path, std::string_view operation, const Value& arg) {
+    return member_line(t, "call", type, path, operation, arg);
+}
+
+std::string set_line(double t, std::string_view type, const std::string& path, std::string_view field, const Value& value) {
+    return member_line(t, "set", type, path, field, value);
 }
 
 std::string scene_line(double t, const std::string& scene) { return script_time(t) + " scene " + Value(scene).to_json(); }
@@ -261,3 +301,7 @@ std::string scene_line(double t, const std::string& scene) { return script_time(
 std::string ad_close_line(double t) { return script_time(t) + " ad close"; }
 
 }  // namespace ts::session
+
+namespace ts {
+void queue_script(Engine& engine, const Script& script, InputObserver observer) { session::queue_script(engine, script, std::move(observer)); }
+}  // namespace ts

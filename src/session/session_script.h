@@ -47,20 +47,33 @@ struct SessionScriptResult {
 SessionScriptResult parse_session_script(std::string_view text, const std::string& name, const Scene& first, const BuildList* build,
                                          bool all_errors = false);
 
-// Queues every step on the engine, in line order. `ad_observer` is told of each "ad close"
-// as it is delivered.
+struct Input;
+
+// A script's input as the session core takes it ("ad close" is a step without one).
+Input input_of(const ScriptInput& in);
+
+// Queues every step on the engine, in line order, each delivered through the session core
+// with the engine's checks (deliver_input) in the first frame at its time: a script, a
+// page and the server are refused and let through alike. `ad_observer` is told of each
+// "ad close" as it is delivered.
 void queue_session_script(Engine& engine, const SessionScript& script, InputObserver observer = {},
                           std::function<void(const SessionStep&)> ad_observer = {});
+// The same for a script of engine inputs only.
+void queue_script(Engine& engine, const Script& script, InputObserver observer = {});
 
 // Writing lines.
 
 // The shortest text that reads back as exactly `t`, so a recorded input lands in the
 // frame it was delivered in at any frame rate.
 std::string script_time(double t);
+// The same at the end of `out`.
+void append_script_time(std::string& out, double t);
 // "T down \"Canvas/Button\"" (verb click, down or up).
 std::string touch_line(double t, std::string_view verb, const std::string& path);
 // "T call \"TYPE@PATH.OPERATION\" ARG"; the argument is written so that it reads back the same.
 std::string call_line(double t, std::string_view type, const std::string& path, std::string_view operation, const Value& arg);
+// "T set \"TYPE@PATH.FIELD\" VALUE".
+std::string set_line(double t, std::string_view type, const std::string& path, std::string_view field, const Value& value);
 std::string scene_line(double t, const std::string& scene);
 std::string ad_close_line(double t);
 

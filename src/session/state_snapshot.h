@@ -30,6 +30,32 @@ class Engine;
 
 namespace ts::session {
 
+// A text that may be absent and keeps its room while absent: the fold sets, clears and
+// copies the texts of every object again and again, and they then take nothing from the
+// heap once they have grown to their length. Read as a std::optional<std::string> is.
+class OptionalText {
+public:
+    OptionalText() = default;
+    explicit operator bool() const { return set_; }
+    bool has_value() const { return set_; }
+    const std::string& operator*() const { return text_; }
+    const std::string* operator->() const { return &text_; }
+    OptionalText& operator=(std::string_view text) {
+        text_.assign(text);
+        set_ = true;
+        return *this;
+    }
+    void reset() {
+        text_.clear();
+        set_ = false;
+    }
+    friend bool operator==(const OptionalText& a, const OptionalText& b) { return a.set_ == b.set_ && a.text_ == b.text_; }
+
+private:
+    std::string text_;
+    bool set_ = false;
+};
+
 struct ObjectState {
     bool shown = true;   // own flag
     bool created = false;  // made at run time, not in the scene file
@@ -39,13 +65,13 @@ struct ObjectState {
     Value color;   // [r, g, b, a]
     bool catches = true;
     // Text
-    std::optional<std::string> text;
+    OptionalText text;
     // Button
     bool has_button = false;
     bool enabled = true;
     bool interactable = true;
     // AnimationPlayer: the state playing and when it started
-    std::optional<std::string> anim;
+    OptionalText anim;
     double anim_since = 0;
     // SoundSource
     bool has_sound = false;
@@ -70,6 +96,9 @@ struct ObjectState {
     // SpriteRenderer
     std::optional<std::int64_t> order;
     Value scale;  // [x, y, z] once set at run time
+
+    // The fold's own: what changed of the object since the last delta (StateSnapshot's bits).
+    std::uint32_t unsent = 0;
 };
 
 // What a frame changed of one object: only the members that changed, with their values
@@ -150,6 +179,13 @@ struct FrameDelta {
 
 class StateSnapshot {
 public:
+    StateSnapshot() = default;
+    // A copy is the state alone: what a snapshot keeps to reuse (its spare room) stays its own.
+    StateSnapshot(const StateSnapshot& other) { *this = other; }
+    StateSnapshot& operator=(const StateSnapshot& other);
+    StateSnapshot(StateSnapshot&&) = default;
+    StateSnapshot& operator=(StateSnapshot&&) = default;
+
     // The state of the engine's active scene (and the objects kept across loads) as it
     // stands: meant for the moment the scene loads, before its creation hooks.
     static StateSnapshot seed(Engine& engine);
@@ -165,6 +201,10 @@ public:
     // time `time` of frame `frame`; empty when they changed nothing shown, and then the
     // next delta covers them too.
     FrameDelta take_delta(double time, std::int64_t frame);
+    // The same delta as its JSON text (FrameDelta::to_json) at the end of `out`, written
+    // straight from the state; false, writing nothing, when it is empty. What a transport
+    // calls every frame: once warm it takes nothing from the heap.
+    bool take_delta_json(std::string& out, double time, std::int64_t frame);
 
     const std::string& scene() const { return scene_; }
     const ObjectState* find(std::string_view path) const;
@@ -177,6 +217,7 @@ public:
     const std::map<std::string, ObjectState, std::less<>>& objects() const { return objects_; }
 
 private:
+    using Objects = std::map<std::string, ObjectState, std::less<>>;
     // What changed of an object since the last delta.
     enum Changed : std::uint32_t {
         kShown = 1u << 0,
@@ -208,15 +249,24 @@ private:
         kSound = kClip | kVolume | kPitch | kBlend | kSounding | kLoop,
         kParticles = kEmitting | kLifetime | kSpeed,
     };
-    // `whole`: every member the state shows for the object, as a page that has none of it needs.
+    // Which members of `st` a delta shows for `changed` (the Changed bits of the members
+    // that are there; kCreated for an object made in the frame): an image's tint and
+    // catching, a source's sound and so on only once the object is known to have one.
+    // `whole`: every member the state shows, as a page that has none of it needs.
+    static std::uint32_t shown_members(const ObjectState& st, std::uint32_t changed, bool whole);
     ObjectDelta describe(const std::string& path, const ObjectState& st, std::uint32_t changed, bool whole = false) const;
-    void mark(const std::string& path, std::uint32_t changed);
-    ObjectState& at(const std::string& path);
-    void left_active(const std::string& path);  // the object and its subtree left the active hierarchy
-    void erase_subtree(const std::string& path);
+    void mark(Objects::iterator it, std::uint32_t changed);
+    Objects::iterator at(std::string_view path);
+    // A node for `path`: a spare one, that path's own if it had one (its texts have that object's room).
+    Objects::node_type spare_node(std::string_view path);
+    void left_active(std::string_view path);  // the object and its subtree left the active hierarchy
+    void erase_subtree(std::string_view path);
+    // The objects marked since the last delta, in path order, their marks cleared: for take_delta.
+    void take_changed();
+    void end_delta(bool empty);
 
     std::string scene_;
-    std::map<std::string, ObjectState, std::less<>> objects_;
+    Objects objects_;
     std::unordered_map<std::string, double> clip_lengths_;
     std::optional<std::string> ad_;
     double ad_since_ = 0;
@@ -226,10 +276,16 @@ private:
 
     // Since the last delta that held anything.
     std::uint64_t delta_from_ = 1;
-    std::map<std::string, std::uint32_t, std::less<>> changed_;
-    std::vector<std::string> gone_;
+    std::vector<Objects::iterator> changed_;  // objects with marks, in the order marked
+    std::vector<std::string> gone_;           // the first gone_count_ are this delta's
+    std::size_t gone_count_ = 0;
     bool ad_changed_ = false, bloom_changed_ = false, frame_rate_changed_ = false, quit_changed_ = false;
     bool bloom_sent_ = false;  // the stage's bloom as the last delta or the seed left it
+
+    // Room kept for use again: nodes of objects that went, and the scratch of take_changed.
+    std::vector<Objects::node_type> spare_nodes_;
+    std::vector<std::pair<Objects::iterator, std::uint32_t>> taken_;
+    std::string range_;  // "PATH/", the first key of a subtree
 };
 
 }  // namespace ts::session

@@ -12,18 +12,6 @@ namespace ts::session {
 
 namespace {
 
-// The tail of a deque from an index on, walked as a range (clang 15 rejects
-// std::ranges::subrange over libstdc++ 12's deque iterators).
-template <class Deque>
-struct Tail {
-    typename Deque::const_iterator first, last;
-    Tail(const Deque& d, std::size_t from) : first(d.begin() + static_cast<std::ptrdiff_t>(from)), last(d.end()) {}
-    auto begin() const { return first; }
-    auto end() const { return last; }
-    bool empty() const { return first == last; }
-    const auto& front() const { return *first; }
-};
-
 constexpr double kLeft = 300;    // lane names
 constexpr double kTop = 120;     // seconds and input labels
 constexpr double kLane = 38;
@@ -65,31 +53,33 @@ std::string num(double d) {
     return buf;
 }
 
-std::string value_text(const Value& v) {
-    if (v.is_string()) return v.as_string();
-    if (v.is_bool()) return v.as_bool() ? "on" : "off";
-    if (v.is_number()) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%g", v.as_number());
-        return buf;
-    }
-    if (v.is_null()) return "none";
-    return v.to_json();
+// A member as a label shows it.
+void append_text(std::string& out, const std::string& s) { out += s; }
+void append_text(std::string& out, bool b) { out += b ? "on" : "off"; }
+void append_number(std::string& out, double d) {
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%g", d);
+    out.append(buf, static_cast<std::size_t>(n));
+}
+void append_text(std::string& out, double d) { append_number(out, d); }
+void append_text(std::string& out, int i) { append_number(out, i); }
+void append_text(std::string& out, std::int64_t i) { append_number(out, static_cast<double>(i)); }
+template <class T>
+void append_text(std::string& out, const std::optional<T>& o) {
+    if (o) append_text(out, *o);
+    else out += "none";
 }
 
-std::string css_color(const Value& c) {
-    if (!c.is_list() || c.as_list().size() < 3) return "#999";
-    auto ch = [&](std::size_t i) {
-        const Value& x = c.as_list()[i];
-        return static_cast<int>(std::lround(std::clamp(x.is_number() ? x.as_number() : 0.0, 0.0, 1.0) * 255));
-    };
+std::string css_color(const std::optional<Color>& c) {
+    if (!c) return "#999";
+    auto ch = [](float x) { return static_cast<int>(std::lround(std::clamp(double{x}, 0.0, 1.0) * 255)); };
     char buf[32];
-    std::snprintf(buf, sizeof buf, "rgb(%d,%d,%d)", ch(0), ch(1), ch(2));
+    std::snprintf(buf, sizeof buf, "rgb(%d,%d,%d)", ch(c->r), ch(c->g), ch(c->b));
     return buf;
 }
 
 // The shape of a mark at (x, y), by kind.
-std::string shape(EffectKind kind, double x, double y, const Value& color) {
+std::string shape(EffectKind kind, double x, double y, const std::optional<Color>& color) {
     const std::string X = num(x), Y = num(y);
     auto poly = [&](std::initializer_list<std::pair<double, double>> pts, const char* fill, const char* stroke = "none") {
         std::string p;
@@ -125,45 +115,55 @@ std::string shape(EffectKind kind, double x, double y, const Value& color) {
     return "<circle cx=\"" + X + "\" cy=\"" + Y + "\" r=\"3\" fill=\"#7f8c8d\"/>";
 }
 
-std::string label_of(const Effect& e) {
+// What a mark of `e` is labelled with, into `out`.
+void label_of(const Effect& e, std::string& out) {
     using K = EffectKind;
-    auto text = [](const auto& member) { return value_text(payload::to_value(member)); };
+    out.clear();
+    auto with = [&](const char* before, const auto& member, const char* after = "") {
+        out += before;
+        append_text(out, member);
+        out += after;
+    };
     switch (e.kind) {
-        case K::Anim: return read_payload<K::Anim>(e).state;
+        case K::Anim: return append_text(out, read_payload<K::Anim>(e).state);
         case K::SoundPlay:
         case K::SoundStop:
-        case K::SoundClip: return read_payload<K::SoundPlay>(e).clip;
+        case K::SoundClip: return append_text(out, read_payload<K::SoundPlay>(e).clip);
         case K::SoundVolume: {
-            const auto p = read_payload<K::SoundVolume>(e);
-            return p.clip + " volume " + text(p.volume);
+            const auto& p = read_payload<K::SoundVolume>(e);
+            out += p.clip;
+            return with(" volume ", p.volume);
         }
         case K::SoundPitch: {
-            const auto p = read_payload<K::SoundPitch>(e);
-            return p.clip + " pitch " + text(p.pitch);
+            const auto& p = read_payload<K::SoundPitch>(e);
+            out += p.clip;
+            return with(" pitch ", p.pitch);
         }
         case K::SoundBlend: {
-            const auto p = read_payload<K::SoundBlend>(e);
-            return p.clip + " blend " + text(p.blend);
+            const auto& p = read_payload<K::SoundBlend>(e);
+            out += p.clip;
+            return with(" blend ", p.blend);
         }
-        case K::Sprite: return text(read_payload<K::Sprite>(e).sprite);
-        case K::Text: return "“" + read_payload<K::Text>(e).text + "”";
-        case K::ButtonEnabled: return text(read_payload<K::ButtonEnabled>(e).enabled);
-        case K::Bloom: return text(read_payload<K::Bloom>(e).enabled);
-        case K::ButtonInteractable: return "interactable " + text(read_payload<K::ButtonInteractable>(e).interactable);
-        case K::ImageCatches: return "catches " + text(read_payload<K::ImageCatches>(e).catches);
+        case K::Sprite: return append_text(out, read_payload<K::Sprite>(e).sprite);
+        case K::Text: return with("“", read_payload<K::Text>(e).text, "”");
+        case K::ButtonEnabled: return append_text(out, read_payload<K::ButtonEnabled>(e).enabled);
+        case K::Bloom: return append_text(out, read_payload<K::Bloom>(e).enabled);
+        case K::ButtonInteractable: return with("interactable ", read_payload<K::ButtonInteractable>(e).interactable);
+        case K::ImageCatches: return with("catches ", read_payload<K::ImageCatches>(e).catches);
         case K::LogInfo:
         case K::LogWarn:
-        case K::LogError: return read_payload<K::LogInfo>(e).message;
-        case K::SceneLoad: return read_payload<K::SceneLoad>(e).scene;
+        case K::LogError: return append_text(out, read_payload<K::LogInfo>(e).message);
+        case K::SceneLoad: return append_text(out, read_payload<K::SceneLoad>(e).scene);
         case K::SettingsSet: {
-            const auto p = read_payload<K::SettingsSet>(e);
-            return p.key + "=" + p.value;
+            const auto& p = read_payload<K::SettingsSet>(e);
+            out += p.key;
+            return with("=", p.value);
         }
-        case K::AppFrameRate: return text(read_payload<K::AppFrameRate>(e).fps) + " fps";
-        case K::ParticleLifetime: return "lifetime " + text(read_payload<K::ParticleLifetime>(e).lifetime);
-        case K::ParticleSpeed: return "speed " + text(read_payload<K::ParticleSpeed>(e).speed);
-        case K::Slider: return text(read_payload<K::Slider>(e).value);
-        case K::Sort: return "order " + text(read_payload<K::Sort>(e).order);
+        case K::AppFrameRate: return with("", read_payload<K::AppFrameRate>(e).fps, " fps");
+        case K::ParticleLifetime: return with("lifetime ", read_payload<K::ParticleLifetime>(e).lifetime);
+        case K::ParticleSpeed: return with("speed ", read_payload<K::ParticleSpeed>(e).speed);
+        case K::Slider: return append_text(out, read_payload<K::Slider>(e).value);
+        case K::Sort: return with("order ", read_payload<K::Sort>(e).order);
         case K::Show:
         case K::Hide:
         case K::Create:
@@ -171,10 +171,10 @@ std::string label_of(const Effect& e) {
         case K::Tint:
         case K::Lightning:
         case K::ParticlePlay:
-        case K::ParticleStop: return {};
+        case K::ParticleStop: return;
         case K::Scale:
         case K::Transform:
-        case K::AppQuit: return std::string(name(e.kind));
+        case K::AppQuit: out += name(e.kind); return;
         case K::AdSelfCheck:
         case K::AdInit:
         case K::AdInitialized:
@@ -188,27 +188,27 @@ std::string label_of(const Effect& e) {
         case K::AdDisplayFailed:
         case K::AdClosed:
         case K::AdClicked:
-        case K::AdDestroy: return std::string(name(e.kind).substr(3));
+        case K::AdDestroy: out += name(e.kind).substr(3); return;
     }
-    return {};
 }
 
 }  // namespace
 
-void TimelineSvg::trim() {
-    if (limit_ == 0) return;
-    auto drop_input = [this] {
-        inputs_.pop_front();
-        ++inputs_dropped_;
-    };
-    if (marks_.size() > limit_) {
-        while (marks_.size() > limit_) {
-            marks_.pop_front();
-            ++marks_dropped_;
-        }
-        while (!inputs_.empty() && inputs_.front().t < marks_.front().t) drop_input();
+void TimelineSvg::drop_input() {
+    inputs_.pop_front();
+    ++inputs_dropped_;
+}
+
+void TimelineSvg::compact_texts() {
+    if (!limit_ || texts_.size() < kTextsPerItem * limit_ + kTextsBeyond) return;
+    std::vector<std::uint32_t*> ids;
+    ids.reserve(2 * marks_.size() + inputs_.size());
+    for (std::size_t i = 0; i < marks_.size(); ++i) {
+        ids.push_back(&marks_[i].target);
+        ids.push_back(&marks_[i].label);
     }
-    while (inputs_.size() > limit_) drop_input();
+    for (std::size_t i = 0; i < inputs_.size(); ++i) ids.push_back(&inputs_[i].label);
+    texts_.compact(ids);
 }
 
 void TimelineSvg::effect(const Effect& e) {
@@ -216,19 +216,30 @@ void TimelineSvg::effect(const Effect& e) {
         scene_mark_ = marks_dropped_ + marks_.size();
         scene_input_ = inputs_dropped_ + inputs_.size();
     }
-    const Value color = e.kind == EffectKind::Tint ? payload::to_value(read_payload<EffectKind::Tint>(e).color) : Value();
-    marks_.push_back({e.time, e.kind, e.target, label_of(e), color});
-    trim();
+    compact_texts();
+    label_of(e, label_);
+    Mark m{e.time, e.kind, texts_.intern(e.target), texts_.intern(label_), std::nullopt};
+    if (e.kind == EffectKind::Tint) m.color = read_payload<EffectKind::Tint>(e).color;
+    const bool dropping = marks_.full();
+    if (dropping) {
+        marks_.pop_front();
+        ++marks_dropped_;
+    }
+    marks_.push_back(m);
+    if (dropping)
+        while (!inputs_.empty() && inputs_.front().t < marks_.front().t) drop_input();
 }
 
 void TimelineSvg::input(double time, std::string_view what, std::string_view target) {
-    std::string label(what);
+    label_.assign(what);
     if (!target.empty()) {
         const auto slash = target.rfind('/');
-        label += " " + std::string(slash == std::string_view::npos ? target : target.substr(slash + 1));
+        label_ += ' ';
+        label_ += slash == std::string_view::npos ? target : target.substr(slash + 1);
     }
-    inputs_.push_back({time, std::move(label)});
-    trim();
+    compact_texts();
+    if (inputs_.full()) drop_input();
+    inputs_.push_back({time, texts_.intern(label_)});
 }
 
 void TimelineSvg::write(std::ostream& out, const std::string& title, double end, const View& view) const {
@@ -237,23 +248,24 @@ void TimelineSvg::write(std::ostream& out, const std::string& title, double end,
         view.current_scene ? static_cast<std::size_t>(std::min<std::uint64_t>(marks_.size(), scene_mark_ > marks_dropped_ ? scene_mark_ - marks_dropped_ : 0)) : 0;
     const std::size_t first_input =
         view.current_scene ? static_cast<std::size_t>(std::min<std::uint64_t>(inputs_.size(), scene_input_ > inputs_dropped_ ? scene_input_ - inputs_dropped_ : 0)) : 0;
-    const Tail marks(marks_, first_mark);
-    const Tail inputs(inputs_, first_input);
+    auto mark = [&](std::size_t i) -> const Mark& { return marks_[first_mark + i]; };
+    auto input_at = [&](std::size_t i) -> const Input& { return inputs_[first_input + i]; };
+    const std::size_t mark_count = marks_.size() - first_mark, input_count = inputs_.size() - first_input;
 
     const bool fitted = view.width > 0;
     const double left = fitted ? 150 : kLeft, right = fitted ? 30 : kRight, lane_h = fitted ? 26 : kLane;
     const std::size_t lane_chars = fitted ? 22 : 40;
 
-    std::vector<std::string> lanes;
-    std::unordered_map<std::string, std::size_t> lane_of;
-    double start = marks.empty() ? 0 : marks.front().t;
-    if (!inputs.empty()) start = marks.empty() ? inputs.front().t : std::min(start, inputs.front().t);
+    std::vector<std::uint32_t> lanes;  // their targets' texts
+    std::unordered_map<std::uint32_t, std::size_t> lane_of;
+    double start = mark_count == 0 ? 0 : mark(0).t;
+    if (input_count > 0) start = mark_count == 0 ? input_at(0).t : std::min(start, input_at(0).t);
     start = std::floor(start);
-    for (const auto& m : marks) {
-        end = std::max(end, m.t);
-        if (lane_of.emplace(m.target, lanes.size()).second) lanes.push_back(m.target);
+    for (std::size_t i = 0; i < mark_count; ++i) {
+        end = std::max(end, mark(i).t);
+        if (lane_of.emplace(mark(i).target, lanes.size()).second) lanes.push_back(mark(i).target);
     }
-    for (const auto& i : inputs) end = std::max(end, i.t);
+    for (std::size_t i = 0; i < input_count; ++i) end = std::max(end, input_at(i).t);
     end = std::ceil(std::max(end, start) + 0.25);
     const double span = std::max(1.0, end - start);
     // 120 px a second, less for long runs so the picture stays within about 7200 px; or
@@ -305,7 +317,8 @@ void TimelineSvg::write(std::ostream& out, const std::string& title, double end,
     for (std::size_t i = 0; i < lanes.size(); ++i) {
         const double y = top + static_cast<double>(i) * lane_h;
         if (i % 2 == 0) out << "<rect x=\"0\" y=\"" << num(y) << "\" width=\"" << num(width) << "\" height=\"" << num(lane_h) << "\" fill=\"#eef1f6\"/>\n";
-        const std::string name = lanes[i].empty() ? "(application)" : shorten(lanes[i], lane_chars, true);
+        const std::string_view lane = texts_[lanes[i]];
+        const std::string name = lane.empty() ? "(application)" : shorten(lane, lane_chars, true);
         out << "<text x=\"" << num(left - 10) << "\" y=\"" << num(y + lane_h * 0.62) << "\" text-anchor=\"end\">" << escape(name) << "</text>\n";
     }
     // Whole seconds; over a long span a labelled step grows so that their number stays
@@ -325,34 +338,38 @@ void TimelineSvg::write(std::ostream& out, const std::string& title, double end,
         if (labelled) out << "<text x=\"" << num(x) << "\" y=\"" << num(top - 10) << "\" text-anchor=\"middle\" fill=\"#555\">" << s << " s</text>\n";
     }
     // Inputs across every lane.
-    for (const auto& in : inputs) {
+    for (std::size_t i = 0; i < input_count; ++i) {
+        const Input& in = input_at(i);
+        const std::string_view label = texts_[in.label];
         const double x = x_of(in.t);
         out << "<line x1=\"" << num(x) << "\" y1=\"" << num(top - 28) << "\" x2=\"" << num(x) << "\" y2=\"" << num(bottom)
             << "\" stroke=\"#d63031\" stroke-width=\"1.5\" stroke-dasharray=\"5 3\"/>";
         if (labels)
             out << "\n<text x=\"" << num(x + 3) << "\" y=\"" << num(top - 30) << "\" fill=\"#d63031\" transform=\"rotate(-20 " << num(x + 3) << " "
-                << num(top - 30) << ")\">" << escape(shorten(in.label, kLabelChars)) << "</text>";
+                << num(top - 30) << ")\">" << escape(shorten(label, kLabelChars)) << "</text>";
         else
-            out << "<title>" << escape(shorten(in.label, kLabelChars)) << "</title>";
+            out << "<title>" << escape(shorten(label, kLabelChars)) << "</title>";
         out << "\n";
     }
     // Marks, labelled above and to the right, slanted so that close marks stay readable.
-    for (const auto& m : marks) {
+    for (std::size_t i = 0; i < mark_count; ++i) {
+        const Mark& m = mark(i);
+        const std::string_view target = texts_[m.target], label = texts_[m.label];
         const double x = x_of(m.t);
         const double y = top + static_cast<double>(lane_of[m.target]) * lane_h + lane_h * 0.62;
         char at[32];
         std::snprintf(at, sizeof at, "%.3f s", m.t);
-        out << "<g><title>" << at << " " << escape(name(m.kind)) << " " << escape(shorten(m.target, kTitleChars, true)) << " "
-            << escape(shorten(m.label, kTitleChars)) << "</title>"
+        out << "<g><title>" << at << " " << escape(name(m.kind)) << " " << escape(shorten(target, kTitleChars, true)) << " "
+            << escape(shorten(label, kTitleChars)) << "</title>"
             << shape(m.kind, x, y, m.color);
-        if (labels && !m.label.empty())
+        if (labels && !label.empty())
             out << "<text x=\"" << num(x + 5) << "\" y=\"" << num(y - 8) << "\" font-size=\"10\" transform=\"rotate(-25 " << num(x + 5) << " "
-                << num(y - 8) << ")\">" << escape(shorten(m.label, kLabelChars)) << "</text>";
+                << num(y - 8) << ")\">" << escape(shorten(label, kLabelChars)) << "</text>";
         out << "</g>\n";
     }
     // Legend.
     for (const auto& k : keys)
-        out << shape(k.kind, k.x, k.y, Value()) << "<text x=\"" << num(k.x + 10) << "\" y=\"" << num(k.y + 4) << "\">" << k.name << "</text>\n";
+        out << shape(k.kind, k.x, k.y, std::nullopt) << "<text x=\"" << num(k.x + 10) << "\" y=\"" << num(k.y + 4) << "\">" << k.name << "</text>\n";
     out << "<line x1=\"" << num(lx) << "\" y1=\"" << num(ly - 8) << "\" x2=\"" << num(lx) << "\" y2=\"" << num(ly + 8)
         << "\" stroke=\"#d63031\" stroke-width=\"1.5\" stroke-dasharray=\"5 3\"/><text x=\"" << num(lx + 6) << "\" y=\"" << num(ly + 4)
         << "\">input</text>\n";

@@ -197,7 +197,7 @@ TEST_F(AdsTest, DeploymentIdentifiersComeFromSettingsAndTheKeyIsNeverRecorded) {
     EXPECT_EQ(effects("ad.create")[0].text("unit"), "k3y0unit5tage001");
     EXPECT_EQ(*effects("ad.init")[0].get("key_given"), ts::Value(true));
     for (const auto& e : effects())
-        for (const auto& [k, v] : e.payload) EXPECT_EQ(v.to_json().find(key), std::string::npos) << e.kind;
+        for (const auto& [k, v] : e.values()) EXPECT_EQ(v.to_json().find(key), std::string::npos) << e.kind;
 }
 
 TEST_F(AdsTest, PlaceholderIdentifiersHaveTheDeploymentForm) {

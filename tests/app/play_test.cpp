@@ -3,6 +3,7 @@
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
 #include "platform/script.h"
+#include "session/session_script.h"
 
 namespace ts::testing {
 namespace {
@@ -181,7 +182,7 @@ TEST_F(Play, InputOnAnObjectDestroyedMeanwhile) {
     ASSERT_TRUE(script.ok());
     engine.replace_scene(std::move(s.scene));
     std::vector<std::string> seen;
-    queue_script(engine, script.script, [&](const ScriptInput&, const std::string& target, const std::string& problem) {
+    session::queue_script(engine, script.script, [&](const ScriptInput&, const std::string& target, const std::string& problem) {
         seen.push_back(target + ": " + problem);
     });
     engine.step();

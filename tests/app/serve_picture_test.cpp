@@ -26,7 +26,7 @@ TEST(ServedPicture, ItsSizeHasABoundAtTheLongestTextsAndTheLongestSpan) {
     for (std::size_t i = 0; i < app::Hub::kPictureMarks + 10; ++i) {
         const double t = static_cast<double>(i) * 3600.0;  // marks an hour apart: a span of months
         const std::string target = "Canvas/" + std::to_string(i) + quotes;
-        picture.effect(Effect{t, static_cast<std::int64_t>(i), i, EffectKind::Text, target, {{"text", Value(quotes)}}});
+        picture.effect(Effect{t, static_cast<std::int64_t>(i), i, EffectKind::Text, target, payload::Text{quotes}});
         picture.input(t, "drag 0.5", target);
     }
     std::ostringstream out;

@@ -171,8 +171,21 @@ TEST_F(ServeApi, EventStreamsAreBoundedAndAGonePageFreesItsStream) {
 }
 
 TEST_F(ServeApi, AStreamStartsWithTheCurrentStateAndNumbersItsEffects) {
+    // What a page can see is what the fold made: the click's delta on a stream that was
+    // open before it means that the fold has the click, whatever the effects' observer heard.
+    auto is_click_delta = [](const EventStream::Event& e) {
+        if (e.name != "delta") return false;
+        auto d = parse_json(e.data);
+        const Value* objects = d ? d->find("objects") : nullptr;
+        const Value* lamp = objects ? objects->find("Canvas/Lamp") : nullptr;
+        const Value* anim = lamp ? lamp->find("anim") : nullptr;
+        return anim && anim->find("state") && *anim->find("state") == Value("On");
+    };
+    auto has_delta = [&](const std::vector<EventStream::Event>& ev) { return std::any_of(ev.begin(), ev.end(), is_click_delta); };
+    EventStream before(port);
+    ASSERT_TRUE(before.wait([](const auto& ev) { return !ev.empty(); }));
     ASSERT_EQ(touch(R"({"kind": "click", "path": "Canvas/Go"})")->status, 202);
-    ASSERT_TRUE(wait_effect([](const Effect& e) { return e.kind == EffectKind::Anim; }));
+    ASSERT_TRUE(before.wait(has_delta));
 
     EventStream stream(port);
     ASSERT_TRUE(stream.wait([](const auto& ev) { return !ev.empty(); }));
@@ -183,39 +196,43 @@ TEST_F(ServeApi, AStreamStartsWithTheCurrentStateAndNumbersItsEffects) {
     const Value* state = snap->find("state");
     ASSERT_TRUE(state && state->find("objects"));
     const Value* beep = state->find("objects")->find("Canvas/Beep");
-    ASSERT_TRUE(beep && beep->find("sound"));
+    ASSERT_TRUE(beep && beep->find("sound") && beep->find("sound")->find("clip"));
     EXPECT_EQ(*beep->find("sound")->find("clip"), Value("Beep"));
     const Value* lamp = state->find("objects")->find("Canvas/Lamp");
-    ASSERT_TRUE(lamp);
+    ASSERT_TRUE(lamp && lamp->find("shown"));
     EXPECT_EQ(*lamp->find("shown"), Value(false));
+    ASSERT_TRUE(lamp->find("anim") && lamp->find("anim")->find("state")) << first.data;
     EXPECT_EQ(*lamp->find("anim")->find("state"), Value("On"));  // played while hidden: the state is still set
     ASSERT_TRUE(snap->find("scene") && snap->find("scene")->find("objects"));
     ASSERT_TRUE(snap->find("history") && snap->find("history")->is_list());
+    ASSERT_TRUE(snap->find("seq") && snap->find("seq")->is_int());
     const std::int64_t seq = snap->find("seq")->as_int();
     EXPECT_EQ(first.id, std::to_string(seq));
 
     ASSERT_EQ(touch(R"({"kind": "click", "path": "Canvas/Go"})")->status, 202);
-    ASSERT_TRUE(stream.wait([](const auto& ev) {
-        return std::count_if(ev.begin(), ev.end(), [](const auto& e) { return e.name == "delta"; }) >= 1;
-    }));
+    ASSERT_TRUE(stream.wait(has_delta));
     // The click's delta follows its effects and starts what they started, from the
     // snapshot on: the sound, and the motion of a state played while hidden.
     const auto events = stream.events();
-    const auto delta = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.name == "delta"; });
+    const auto delta = std::find_if(events.begin(), events.end(), is_click_delta);
     ASSERT_TRUE(std::any_of(events.begin(), delta, [](const auto& e) { return e.name == "effect"; }));
     auto d = parse_json(delta->data);
-    ASSERT_TRUE(d);
+    ASSERT_TRUE(d && d->find("from") && d->find("seq") && d->find("objects")) << delta->data;
     EXPECT_LE(d->find("from")->as_int(), seq + 1);
     EXPECT_GT(d->find("seq")->as_int(), seq);
-    EXPECT_EQ(d->find("objects")->find("Canvas/Beep")->find("sound")->find("playing")->as_bool(), true);
-    EXPECT_EQ(d->find("objects")->find("Canvas/Lamp")->find("anim")->find("state")->as_string(), "On");
+    const Value* beep_sound = d->find("objects")->find("Canvas/Beep") ? d->find("objects")->find("Canvas/Beep")->find("sound") : nullptr;
+    ASSERT_TRUE(beep_sound && beep_sound->find("playing")) << delta->data;
+    EXPECT_EQ(*beep_sound->find("playing"), Value(true));
+    const Value* lamp_anim = d->find("objects")->find("Canvas/Lamp") ? d->find("objects")->find("Canvas/Lamp")->find("anim") : nullptr;
+    ASSERT_TRUE(lamp_anim && lamp_anim->find("state")) << delta->data;
+    EXPECT_EQ(*lamp_anim->find("state"), Value("On"));
     std::int64_t expect = seq + 1;
     bool saw_input = false;
     for (const auto& e : stream.events()) {
         if (e.name == "input") saw_input = saw_input || e.data.find("\"click\"") != std::string::npos;
         if (e.name != "effect") continue;
         auto v = parse_json(e.data);
-        ASSERT_TRUE(v);
+        ASSERT_TRUE(v && v->find("seq"));
         EXPECT_EQ(v->find("seq")->as_int(), expect);
         EXPECT_EQ(e.id, std::to_string(expect));
         EXPECT_TRUE(v->find("frame") && v->find("t") && v->find("kind") && v->find("target") && v->find("payload"));
@@ -227,6 +244,7 @@ TEST_F(ServeApi, AStreamStartsWithTheCurrentStateAndNumbersItsEffects) {
     EventStream again(port);
     ASSERT_TRUE(again.wait([](const auto& ev) { return !ev.empty(); }));
     auto snap2 = parse_json(again.events().front().data);
+    ASSERT_TRUE(snap2 && snap2->find("seq"));
     EXPECT_GE(snap2->find("seq")->as_int(), expect - 1);
 }
 

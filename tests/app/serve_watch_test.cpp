@@ -49,15 +49,15 @@ std::vector<std::string> input_lines(const std::string& script) {
 
 // The messages queued for one stream since the last call: event and data.
 std::vector<std::pair<std::string, std::string>> taken(app::StreamClient& c) {
-    std::deque<std::string> queue;
+    std::string text;
     {
         std::lock_guard lock(c.m);
-        queue.swap(c.queue);
+        text.swap(c.pending);
     }
     std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& text : queue) {
+    for (std::size_t end; (end = text.find("\n\n")) != std::string::npos; text.erase(0, end + 2)) {
         std::pair<std::string, std::string> m;
-        std::istringstream in(text);
+        std::istringstream in(text.substr(0, end));
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("event: ", 0) == 0) m.first = line.substr(7);
             else if (line.rfind("data: ", 0) == 0) m.second = line.substr(6);

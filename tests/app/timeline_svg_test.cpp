@@ -62,6 +62,24 @@ TEST(TimelinePicture, ALongSessionKeepsItsLatestMarksAndTheInputsAmongThem) {
     EXPECT_EQ(out.str().find(">1 s<"), std::string::npos);
 }
 
+// Its texts are kept once each; past the bound it keeps only those of the marks and inputs
+// it still holds, however many texts a session goes through.
+TEST(TimelinePicture, ItsTextsStayBoundedWhateverASessionWrites) {
+    session::TimelineSvg picture(10);
+    const std::size_t bound = session::TimelineSvg::kTextsPerItem * 10 + session::TimelineSvg::kTextsBeyond;
+    for (int i = 0; i < 20000; ++i) {
+        picture.effect(Effect{i / 120.0, i, 0, EffectKind::Text, "Canvas/Label" + std::to_string(i % 3), payload::Text{"n" + std::to_string(i)}});
+        if (i % 7 == 0) picture.input(i / 120.0, "click", "Canvas/Button" + std::to_string(i));
+        ASSERT_LE(picture.kept_texts(), bound);
+    }
+    EXPECT_EQ(picture.marks(), 10u);
+    std::ostringstream out;
+    picture.write(out, "t");
+    EXPECT_NE(out.str().find("n19999"), std::string::npos);
+    EXPECT_NE(out.str().find("click Button19992"), std::string::npos);
+    EXPECT_EQ(out.str().find("“n19989”"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ts::testing
 
@@ -86,14 +104,14 @@ TEST(TimelinePicture, TheCurrentScenesPartFromItsLatestLoadFittedToAWidth) {
     for (const std::size_t limit : {std::size_t{0}, std::size_t{6}}) {
         SCOPED_TRACE(limit);
         session::TimelineSvg picture(limit);
-        auto load = [&](double t, const char* scene) { picture.effect(Effect{t, 0, 0, EffectKind::SceneLoad, "", {{"scene", Value(scene)}}}); };
+        auto load = [&](double t, const char* scene) { picture.effect(Effect{t, 0, 0, EffectKind::SceneLoad, "", payload::SceneLoad{scene}}); };
         load(0, "Menu");
         picture.effect(Effect{0.5, 0, 0, EffectKind::Show, "Canvas/MenuOnly", {}});
         picture.input(1.0, "click", "Canvas/Go");
         load(1.0, "Gadget");
         picture.input(2.0, "click", "Canvas/Horn");
-        for (int i = 0; i < 5; ++i) picture.effect(Effect{2.0 + i * 0.5, 0, 0, EffectKind::Anim, "Canvas/Gadget/Horn", {{"state", Value("Horn Up")}}});
-        picture.effect(Effect{10.0, 0, 0, EffectKind::Anim, "Canvas/Gadget/Horn", {{"state", Value("Horn Up")}}});
+        for (int i = 0; i < 5; ++i) picture.effect(Effect{2.0 + i * 0.5, 0, 0, EffectKind::Anim, "Canvas/Gadget/Horn", payload::Anim{"Horn Up"}});
+        picture.effect(Effect{10.0, 0, 0, EffectKind::Anim, "Canvas/Gadget/Horn", payload::Anim{"Horn Up"}});
 
         const std::string scene = drawn(picture, {true, 0});
         EXPECT_EQ(scene.find("MenuOnly"), std::string::npos);

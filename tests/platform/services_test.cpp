@@ -130,7 +130,7 @@ TEST(AdServiceTest, NotificationsArriveInALaterFrameAndNotAfterTheOwnerIsGone) {
     engine.run_until(0.5);
     EXPECT_EQ(inits, 1);
     for (const auto& e : rec.effects())
-        EXPECT_EQ(Value(e.payload).to_json().find("0123abcde"), std::string::npos);
+        EXPECT_EQ(Value(e.values()).to_json().find("0123abcde"), std::string::npos);
 
     auto& ad = engine.ads().create_interstitial("abcdefgh12345678");
     std::vector<std::string> errors;

@@ -55,22 +55,25 @@ TEST(TimelineTest, BothFormatsWriteTheirColumnsAndLines) {
         TimelinePrinter j(jsonl, TimelineFormat::Jsonl);
         t.header();
         for (TimelinePrinter* p : {&t, &j}) {
-            p->effect(Effect{0.3, 36, 1, EffectKind::Anim, "Canvas/LED", ValueMap{{"state", "Blink"}, {"t", 2.5f}}});
+            p->effect(Effect{0.3, 36, 1, EffectKind::Anim, "Canvas/LED", payload::Anim{"Blink"}});
+            p->input(0.3, 36, "Canvas/LED", ValueMap{{"input", "click"}, {"t", 2.5f}});
             p->effect(Effect{0.3, 36, 2, EffectKind::Hide, "Canvas/Ünï", {}});
             p->input(12345.6785, 1481361, "", ValueMap{{"input", "click"}, {"line", 3}});
-            p->effect(Effect{12345.6785, 1481361, 3, EffectKind::Tint, "A/Very/Long/Path/Indeed", ValueMap{{"color", ValueList{1.0, 0.5, 0.25, 1.0}}}});
+            p->effect(Effect{12345.6785, 1481361, 3, EffectKind::Tint, "A/Very/Long/Path/Indeed", payload::Tint{Color{1.0f, 0.5f, 0.25f, 1.0f}}});
         }
         EXPECT_EQ(text.str().find("anim"), std::string::npos) << "lines wait for a flush";
         t.flush();
     }
     EXPECT_EQ(text.str(),
               "        t    frame  kind                 target      details\n"
-              "    0.300       36  anim                 Canvas/LED  state=\"Blink\" t=2.5\n"
+              "    0.300       36  anim                 Canvas/LED  state=\"Blink\"\n"
+              "    0.300       36  input                Canvas/LED  input=\"click\" t=2.5\n"
               "    0.300       36  hide                 Canvas/Ünï\n"
               "12345.678  1481361  input                -           input=\"click\" line=3\n"
               "12345.678  1481361  tint                 A/Very/Long/Path/Indeed  color=[1,0.5,0.25,1]\n");
     EXPECT_EQ(jsonl.str(),
-              "{\"t\":0.300,\"frame\":36,\"kind\":\"anim\",\"target\":\"Canvas/LED\",\"state\":\"Blink\",\"payload.t\":2.5}\n"
+              "{\"t\":0.300,\"frame\":36,\"kind\":\"anim\",\"target\":\"Canvas/LED\",\"state\":\"Blink\"}\n"
+              "{\"t\":0.300,\"frame\":36,\"kind\":\"input\",\"target\":\"Canvas/LED\",\"input\":\"click\",\"payload.t\":2.5}\n"
               "{\"t\":0.300,\"frame\":36,\"kind\":\"hide\",\"target\":\"Canvas/Ünï\"}\n"
               "{\"t\":12345.678,\"frame\":1481361,\"kind\":\"input\",\"target\":\"\",\"input\":\"click\",\"line\":3}\n"
               "{\"t\":12345.678,\"frame\":1481361,\"kind\":\"tint\",\"target\":\"A/Very/Long/Path/Indeed\",\"color\":[1,0.5,0.25,1]}\n");
@@ -82,7 +85,7 @@ TEST(TimelineTest, LongRunsAreWrittenInBlocksAndWhole) {
     {
         TimelinePrinter p(out, TimelineFormat::Jsonl);
         for (int i = 0; i < 5000; ++i) {
-            const Effect e{i / 120.0, i, 0, EffectKind::SoundPlay, "Canvas/P" + std::to_string(i % 7), ValueMap{{"clip", "Beep"}}};
+            const Effect e{i / 120.0, i, 0, EffectKind::SoundPlay, "Canvas/P" + std::to_string(i % 7), payload::Sound{"Beep"}};
             p.effect(e);
             expected += timeline_json(e.time, e.frame, name(e.kind), e.target, e.payload) + "\n";
         }

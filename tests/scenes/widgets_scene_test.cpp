@@ -7,6 +7,7 @@
 #include "platform/scene_loader.h"
 #include "platform/script.h"
 #include "support/scene_fixture.h"
+#include "session/session_script.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ protected:
         text << in.rdbuf();
         ts::ScriptParseResult script = ts::parse_script(text.str(), "widgets.play", *engine.scene());
         ASSERT_TRUE(script.ok()) << script.errors.front();
-        ts::queue_script(engine, script.script);
+        ts::session::queue_script(engine, script.script);
         run_until(26);
     }
     std::vector<double> states(const std::string& player, const char* state) {

@@ -21,7 +21,7 @@ struct Maker {
         e.sequence = ++seq;
         e.kind = kind;
         e.target = std::move(target);
-        e.payload = std::move(payload);
+        e.payload = payload_from_values(kind, payload);
         return e;
     }
 };
@@ -100,6 +100,21 @@ TEST(EffectRows, RepeatsInOneFrameFoldButChangesInLaterFramesKeepTheirRows) {
     rows.add(make(3, EffectKind::Text, "Label", {{"text", "x"}}), true);
     EXPECT_EQ(rows.size(), 3u);  // the bound: the oldest row goes
     EXPECT_EQ(rows.json().find("\"count\":2"), std::string::npos);
+}
+
+// The rows keep each text once: texts that no row holds any more go once the table is at
+// its bound, so a session of ever new texts keeps its latest rows in bounded room.
+TEST(EffectRows, TheTextsOfRowsThatWentAreLetGoAtTheBound) {
+    EffectRows rows(3);
+    Maker make;
+    const std::size_t bound = EffectRows::kTextsPerRow * 3 + EffectRows::kTextsBeyond;
+    for (int i = 0; i < 5000; ++i) {
+        rows.add(make(i, EffectKind::Text, "Label", {{"text", "n" + std::to_string(i)}}), true);
+        ASSERT_LE(rows.kept_texts(), bound);
+    }
+    const std::string json = rows.json();
+    for (const char* kept : {"n4997", "n4998", "n4999"}) EXPECT_NE(json.find(kept), std::string::npos) << json;
+    EXPECT_EQ(json.find("n4996"), std::string::npos);
 }
 
 }  // namespace

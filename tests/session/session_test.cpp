@@ -1,10 +1,15 @@
-// The session core's input path, which the page and the server share: a target that is
-// hidden, or in a hidden parent, takes no touch of any kind and nothing of it is recorded;
-// an up still reaches the engine, which releases what its down pressed.
+// The session core's input path, which the page, the server and toysim play share: a
+// target that is hidden, or in a hidden parent, takes no touch of any kind and nothing of
+// it is recorded; an up still reaches the engine, which releases what its down pressed; a
+// call reaches a component on a hidden object, as the scene's own event lists do.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "app/app_support.h"
+#include "platform/scene_loader.h"
 #include "session/session.h"
+#include "session/session_script.h"
 
 namespace ts::testing {
 namespace {
@@ -18,7 +23,8 @@ const char* kScene = R"({
     {"name": "Hidden", "shown": false, "components": [{"Image": {}}, {"Slider": {"maxValue": 10}},
       {"Button": {"onClick": [{"target": "Canvas/Beep", "call": "Play"}]}}]},
     {"name": "Closed", "shown": false, "children": [{"name": "Inner", "components": [{"Image": {}}, {"Slider": {"maxValue": 10}},
-      {"Button": {"onClick": [{"target": "Canvas/Beep", "call": "Play"}]}}]}]}
+      {"Button": {"onClick": [{"target": "Canvas/Beep", "call": "Play"}]}}]}]},
+    {"name": "Silent", "shown": false, "components": [{"SoundSource": {"clip": "Beep"}}]}
   ]}]
 })";
 
@@ -107,6 +113,64 @@ TEST_F(SessionInputs, TheInputsSinceALoadReplayOntoTheSceneFreshlyLoaded) {
     std::vector<std::string> changed_lines;
     auto changed = open("changed.json", changed_lines);
     EXPECT_EQ(changed->first_missing_target(inputs), 1u);
+}
+
+// The same input, given by a script (which may name objects by name) and by a page or the
+// server (by path), is let through or refused alike, for the same reason.
+TEST_F(SessionInputs, AScriptAndAPageAreRefusedAndLetThroughAlike) {
+    using K = session::InputKind;
+    using R = session::Refusal;
+    session::Input call{K::Call, "Canvas/Silent"};
+    call.type = "SoundSource";
+    call.member = "Play";
+    struct Case {
+        session::Input input;
+        R refusal;
+    } cases[] = {
+        {{K::Click, "Canvas/Go"}, R::None},
+        {{K::Down, "Canvas/Hidden"}, R::Hidden},
+        {{K::Click, "Canvas/Closed/Inner"}, R::Hidden},
+        {{K::Drag, "Canvas/Closed/Inner", 0.5}, R::Hidden},
+        {{K::Drag, "Canvas/Go", 0.5}, R::NoSlider},
+        {{K::Up, "Canvas/Hidden"}, R::None},  // releases what is pressed, wherever it is
+        {{K::Click, "Canvas/Nowhere"}, R::Missing},
+        {{K::AdClose}, R::NoAdvertisement},
+        {call, R::None},  // a sound source on a hidden object: called, not heard
+    };
+    dir.write("script.json", kScene);
+    Engine engine;
+    SceneLoadResult scene = build_scene_from_file(engine, dir.path("script.json"), "Main");
+    ASSERT_TRUE(scene.ok());
+    engine.replace_scene(std::move(scene.scene));
+    engine.step();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.path + " " + std::to_string(static_cast<int>(c.input.kind)));
+        EXPECT_EQ(s->deliver_input(c.input).refusal, c.refusal);
+        EXPECT_EQ(session::deliver_input(engine, c.input, true).refusal, c.refusal);
+    }
+}
+
+// A touch that its checks refuse changes nothing, not even what the pointer holds: a down
+// on a hidden control between a down and its up leaves the first press to be clicked.
+// In a script as on a page; the script's timeline still lists the refused touch.
+TEST_F(SessionInputs, ARefusedTouchLeavesThePressAsItWas) {
+    using K = session::InputKind;
+    EXPECT_TRUE(s->deliver({K::Down, "Canvas/Go"}));
+    EXPECT_FALSE(s->deliver({K::Down, "Canvas/Hidden"}));
+    EXPECT_TRUE(s->deliver({K::Up, "Canvas/Go"}));
+    std::size_t played = 0;
+    for (const auto& p : s->gathered()) played += p.input.empty() && p.effect.kind == EffectKind::SoundPlay;
+    EXPECT_EQ(played, 1u);
+
+    app::PlayOptions o;
+    o.scene = dir.write("play.json", kScene);
+    o.script = dir.write("press.play", "1 down Go\n1.5 down Hidden\n2 up Go\n");
+    std::ostringstream out, err;
+    std::istringstream in;
+    ASSERT_EQ(app::run_play(o, out, err, in), 0) << err.str();
+    const std::string t = out.str();
+    EXPECT_NE(t.find("input                Canvas/Hidden"), std::string::npos) << t;
+    EXPECT_NE(t.find("sound.play"), std::string::npos) << "the press on Go is released over Go: a click\n" << t;
 }
 
 // What a rewind replays is kept up to its bound; past it the session says it is not whole

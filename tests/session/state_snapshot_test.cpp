@@ -4,6 +4,10 @@
 // draws from hold what each frame changed, and bring a joined page's state along with it.
 #include "session/session.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "platform/button.h"
 #include "platform/json_value.h"
 #include "platform/image.h"
@@ -11,7 +15,9 @@
 #include "platform/post_process_volume.h"
 #include "platform/slider.h"
 #include "platform/sound_source.h"
+#include "platform/scene_loader.h"
 #include "platform/text.h"
+#include "session/session_script.h"
 #include "support/scene_fixture.h"
 
 namespace ts::testing {
@@ -406,6 +412,107 @@ TEST_F(RandomRun, DeltasBringAJoinedStateAlongThroughoutARandomRun) {
         }
     }
     EXPECT_GT(deltas, 100u);
+}
+
+}  // namespace
+}  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+// The delta a transport sends, written straight from the state, is the very text of the
+// delta taken as a value: frame by frame through every shipped script (scene loads
+// included) and through a random run that makes and destroys objects.
+class DeltaText {
+public:
+    explicit DeltaText(Engine& engine) : engine_(engine) {
+        reseed();
+        sink_ = engine_.trace().subscribe([this](const Effect& e) {
+            if (e.kind == EffectKind::SceneLoad) {
+                frame(e.time, e.frame);
+                reseed();
+            }
+            as_value_.apply(e);
+            as_text_.apply(e);
+        });
+    }
+    ~DeltaText() { engine_.trace().unsubscribe(sink_); }
+    // Both deltas of the effects so far; false when they differ (and says how).
+    bool frame(double time, std::int64_t frame) {
+        const session::FrameDelta d = as_value_.take_delta(time, frame);
+        std::string text = "(before)";
+        const bool any = as_text_.take_delta_json(text, time, frame);
+        const std::string expected = d.empty() ? "(before)" : "(before)" + d.to_json();
+        if (any == !d.empty() && text == expected) {
+            ++compared_;
+            written_ += any;
+            return true;
+        }
+        ADD_FAILURE() << "at " << time << ":\n  as a value: " << expected << "\n  as text:    " << text;
+        return false;
+    }
+    std::size_t compared() const { return compared_; }
+    std::size_t written() const { return written_; }
+
+private:
+    void reseed() {
+        as_value_ = session::StateSnapshot::seed(engine_);
+        as_text_ = as_value_;
+    }
+    Engine& engine_;
+    session::StateSnapshot as_value_, as_text_;
+    int sink_;
+    std::size_t compared_ = 0, written_ = 0;
+};
+
+TEST(DeltaTexts, AreTheDeltasAsValuesThroughEveryShippedScript) {
+    if (!ComponentRegistry::find("NewsManager")) GTEST_SKIP() << "the game components are not built in";
+    const char* src = std::getenv("TOYSIM_SOURCE_DIR");
+    const std::filesystem::path scenes = std::filesystem::path(src ? src : TOYSIM_SOURCE_DIR) / "scenes";
+    const BuildListResult build = load_build_list((scenes / "build.json").string());
+    ASSERT_TRUE(build.ok());
+    std::size_t compared = 0, written = 0;
+    for (const auto& f : std::filesystem::directory_iterator(scenes)) {
+        if (f.path().extension() != ".play") continue;
+        const std::string stem = f.path().stem().string();
+        const BuildEntry* entry = nullptr;
+        for (const auto& s : build.list.scenes)
+            if (std::filesystem::path(s.file).stem() == stem.substr(0, stem.find('.'))) entry = &s;
+        ASSERT_TRUE(entry) << f.path();
+        SCOPED_TRACE(f.path().filename().string());
+        Engine engine;
+        SceneLoadResult scene = build_scene_from_file(engine, entry->path, entry->name);
+        ASSERT_TRUE(scene.ok());
+        std::ifstream in(f.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const session::SessionScriptResult script = session::parse_session_script(text.str(), stem, *scene.scene, &build.list);
+        ASSERT_TRUE(script.ok()) << script.errors.front();
+        use_build_list(engine, build.list);
+        engine.replace_scene(std::move(scene.scene));
+        DeltaText deltas(engine);
+        session::queue_session_script(engine, script.script);
+        while (engine.time() < script.script.last_time() + 3) {
+            engine.step();
+            ASSERT_TRUE(deltas.frame(engine.time(), engine.frame()));
+        }
+        compared += deltas.compared();
+        written += deltas.written();
+    }
+    EXPECT_GT(compared, 20000u);
+    EXPECT_GT(written, 300u);
+}
+
+TEST_F(RandomRun, DeltaTextsAreTheDeltasAsValuesThroughARandomRun) {
+    build(0.3);
+    start();
+    DeltaText deltas(engine);
+    call(*shuffler, "Go");
+    while (engine.time() < 8) {
+        engine.step();
+        ASSERT_TRUE(deltas.frame(engine.time(), engine.frame()));
+    }
+    EXPECT_GT(deltas.written(), 100u);
 }
 
 }  // namespace

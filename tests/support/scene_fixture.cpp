@@ -17,7 +17,7 @@ std::string format_line(const Effect& e) {
     char t[32];
     std::snprintf(t, sizeof t, "%.3f", e.time);
     std::string s = std::string(t) + " " + std::string(name(e.kind)) + " " + e.target;
-    for (const auto& [k, v] : e.payload) s += " " + k + "=" + (v.is_string() ? v.as_string() : v.to_json());
+    for (const auto& [k, v] : e.values()) s += " " + k + "=" + (v.is_string() ? v.as_string() : v.to_json());
     return s;
 }
 
@@ -55,7 +55,7 @@ namespace {
 bool matches(const Effect& e, std::optional<EffectKind> kind, std::string_view target, std::string_view key, const Value& value) {
     if (e.kind != kind || e.target != target) return false;
     if (key.empty()) return true;
-    const Value* v = e.get(key);
+    const std::optional<Value> v = e.get(key);
     if (!v) return false;
     if (v->is_number() && value.is_number()) return std::fabs(v->as_number() - value.as_number()) < 1e-4;
     return *v == value;
@@ -180,7 +180,7 @@ std::vector<std::string> SceneTest::timeline(const std::vector<std::string>& pre
         char t[32];
         std::snprintf(t, sizeof t, "%.3f", e.time);
         std::string line = std::string(t) + " " + std::string(name(e.kind)) + " " + target;
-        for (const auto& [k, v] : e.payload) {
+        for (const auto& [k, v] : e.values()) {
             if (k == "level" || (k == "clip" && is_sound(e.kind) && v == Value(target))) continue;
             line += " " + (v.is_string() ? v.as_string() : v.to_json());
         }

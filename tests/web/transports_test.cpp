@@ -49,16 +49,15 @@ std::vector<Message> page_messages(const std::string& json) {
 
 // The SSE messages queued for one stream since the last call.
 std::vector<Message> stream_messages(app::StreamClient& c) {
-    std::deque<std::string> queue;
+    std::string text;
     {
         std::lock_guard lock(c.m);
-        queue.swap(c.queue);
-        c.bytes = 0;
+        text.swap(c.pending);
     }
     std::vector<Message> out;
-    for (const std::string& text : queue) {
+    for (std::size_t end; (end = text.find("\n\n")) != std::string::npos; text.erase(0, end + 2)) {
         Message m;
-        std::istringstream in(text);
+        std::istringstream in(text.substr(0, end));
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("event: ", 0) == 0) m.event = line.substr(7);
             else if (line.rfind("data: ", 0) == 0) m.data = line.substr(6);

@@ -12,6 +12,7 @@
 #include "platform/script.h"
 #include "platform/sound_source.h"
 #include "support/scene_fixture.h"
+#include "session/session_script.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
         for (const auto& in : parsed.script.inputs) EXPECT_EQ(in.kind, ts::ScriptInput::Kind::Click) << "line " << in.line;
         engine.replace_scene(std::move(scene_));
         scene = engine.scene();
-        ts::queue_script(engine, parsed.script);
+        ts::session::queue_script(engine, parsed.script);
         run_until(until);
     }
     void start_scene() {

@@ -151,7 +151,7 @@ TEST_F(CharacterTest, ColourComponentsAreTheIntegersOver255WithAlphaOne) {
     call(*chars, "Character", "Dark Torvane");
     const auto tints = effects("tint", "Canvas/Characters/TorvaneHenshinWaveLightImg");
     ASSERT_EQ(tints.size(), 1u);
-    const auto* c = tints[0].get("color");
+    const auto c = tints[0].get("color");
     ASSERT_TRUE(c && c->is_list());
     const double expected[] = {1.0, 0.7843, 0.0, 1.0};
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(c->as_list()[i].as_number(), expected[i], 1e-4);

@@ -12,6 +12,7 @@
 #include "platform/script.h"
 #include "platform/sound_source.h"
 #include "support/scene_fixture.h"
+#include "session/session_script.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::string t(const char* rest) { return std::string(kT) + rest; }
 
 TEST_F(TorvaneSceneTest, TheScriptPlaysTheWholeRoadToTheFrame) {
     for (const auto& in : script.inputs) EXPECT_EQ(in.kind, ts::ScriptInput::Kind::Click) << "line " << in.line;
-    ts::queue_script(engine, script);
+    ts::session::queue_script(engine, script);
     run_until(45);
     using F = std::vector<std::int64_t>;
     const std::string main = t("TorvaniPellixMain");
@@ -101,7 +102,7 @@ TEST_F(TorvaneSceneTest, TheScriptPlaysTheWholeRoadToTheFrame) {
 // The hint line follows the road, one frame after each step's state; the light waves
 // show only while they play; the explosion emitter bursts once.
 TEST_F(TorvaneSceneTest, TheHintLineTellsEachNextStepAndTheWavesShowOnlyWhilePlaying) {
-    ts::queue_script(engine, script);
+    ts::session::queue_script(engine, script);
     run_until(45);
     using F = std::vector<std::int64_t>;
     const std::string h = "Canvas/Hint/";
@@ -146,7 +147,7 @@ TEST_F(TorvaneSceneTest, EveryInputOperationHasAControl) {
 TEST_F(TorvaneSceneTest, TheClockUpScriptExplodesThePunchesAndClocksUpInHyperForm) {
     use_script("scenes/torvane.clockup.play");
     for (const auto& in : script.inputs) EXPECT_EQ(in.kind, ts::ScriptInput::Kind::Click) << "line " << in.line;
-    ts::queue_script(engine, script);
+    ts::session::queue_script(engine, script);
     run_until(30);
     using F = std::vector<std::int64_t>;
     const std::string orva = "Canvas/ORVA/";

@@ -10,6 +10,7 @@
 #include "platform/scene_loader.h"
 #include "platform/script.h"
 #include "support/scene_fixture.h"
+#include "session/session_script.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ using F = std::vector<std::int64_t>;
 
 TEST_F(CombiningSceneTest, TheScriptPlaysModesGadgetsPowersAndTheFinisherToTheFrame) {
     for (const auto& in : script.inputs) EXPECT_EQ(in.kind, ts::ScriptInput::Kind::Click) << "line " << in.line;
-    ts::queue_script(engine, script);
+    ts::session::queue_script(engine, script);
     run_until(37);
     // The hyper cast-off at 7 s shows Perfect; its click at 8 s opens the gadget, whose
     // panel hides the Torvane keys under it until Back at 35 s shows them again.

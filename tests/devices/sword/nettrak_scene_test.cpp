@@ -10,6 +10,7 @@
 #include "platform/scene_loader.h"
 #include "platform/script.h"
 #include "support/scene_fixture.h"
+#include "session/session_script.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
         auto parsed = ts::parse_script(read(source_file(file)), file, *scene);
         ASSERT_TRUE(parsed.ok()) << parsed.errors.front();
         for (const auto& in : parsed.script.inputs) EXPECT_EQ(in.kind, ts::ScriptInput::Kind::Click) << "line " << in.line;
-        ts::queue_script(engine, parsed.script);
+        ts::session::queue_script(engine, parsed.script);
         run_until(until);
     }
 };
