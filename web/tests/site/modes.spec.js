@@ -3,8 +3,7 @@
 // runs as another user than the one who built it. That server refuses what it may not
 // read, and goes on.
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+import { chmodSync, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test, expect, siteDir, root, openSite, goToScene, tapReaching, waitGame } from './site.js';
 
@@ -68,9 +67,12 @@ test('a spoken line plays from the site served as another user', async ({ page }
   }
 });
 
-test('a file or folder the server may not read is answered 403, a pipe 404, and the server goes on', async () => {
+test('a file or folder the server may not read is answered 403, a pipe 404, and the server goes on', async ({}, testInfo) => {
   test.skip(process.getuid?.() !== 0, 'serving as another user needs root');
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'toysim-site-'));
+  // In the test's own output folder, which "nobody" can reach as it reaches the built site
+  // (the run's temporary folder is private to its user).
+  const dir = testInfo.outputPath('site');
+  mkdirSync(dir, { recursive: true });
   chmodSync(dir, 0o755);
   const site = { close: async () => {} };
   try {

@@ -214,7 +214,9 @@ test('a link plays the session again in another browser to the same state; a sav
   await page.locator('.share-copy').tap();
   await expect(page.locator('.rewind-note')).toContainText('Link copied');
   const link = await page.evaluate(() => navigator.clipboard.readText());
-  expect(link).toMatch(new RegExp(`^${site.url.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}#session=[A-Za-z0-9_-]+$`));
+  // The page's own address (with its query) and the session in the fragment.
+  const address = page.url().split('#')[0];
+  expect(link).toMatch(new RegExp(`^${address.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}#session=[A-Za-z0-9_-]+$`));
   const other = await browser.newContext({ ...testInfo.project.use });
   const viewer = await other.newPage();
   await openSite(viewer, { url: link });

@@ -39,9 +39,13 @@ export function goal(what, value, limit) {
 // Opens the site and waits until the engine drew its first scene and runs. The engine's
 // seed is pinned (1 unless the query gives one): what a test sees never rests on a draw.
 export async function openSite(page, site, query = '') {
-  if (!/[?&]seed=/.test(query)) query += `${query ? '&' : '?'}seed=1`;
+  // A shared link keeps its fragment last, and the seed it was made with.
+  const hashAt = site.url.indexOf('#');
+  const base = hashAt < 0 ? site.url : site.url.slice(0, hashAt);
+  const hash = hashAt < 0 ? '' : site.url.slice(hashAt);
+  if (!/[?&]seed=/.test(base + query)) query += `${(base + query).includes('?') ? '&' : '?'}seed=1`;
   await installTestHook(page);
-  await page.goto(site.url + query);
+  await page.goto(base + query + hash);
   await page.waitForFunction(() => window.toysim?.snapshots > 0 && window.toysim.local?.frames > 0, null, { timeout: 15_000 });
 }
 
