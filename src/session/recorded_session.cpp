@@ -14,15 +14,9 @@ namespace ts::session {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
 // The next word of a command line: a JSON text in quotes, or up to the next space.
 bool next_word(std::string_view& rest, std::string& word) {
-    rest = trim(rest);
+    rest = trim_line(rest);
     if (rest.empty()) return false;
     if (rest.front() == '"') {
         std::size_t end = 1;
@@ -91,7 +85,7 @@ std::string read_recording(std::string_view text, const BuildList& build, Record
     int number = 0;
     for (std::string_view rest = text; !rest.empty();) {
         const std::size_t nl = rest.find('\n');
-        std::string_view line = trim(rest.substr(0, nl));
+        std::string_view line = trim_line(rest.substr(0, nl));
         rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
         ++number;
         constexpr std::string_view kReplay = "# Replay: toysim play ", kSettings = "# where FILE holds the settings the session started with: ";

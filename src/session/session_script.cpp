@@ -13,16 +13,16 @@
 
 namespace ts::session {
 
-namespace {
-
-std::string_view trim(std::string_view s) {
+std::string_view trim_line(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
 }
 
+namespace {
+
 std::string_view next_word(std::string_view& rest) {
-    rest = trim(rest);
+    rest = trim_line(rest);
     const std::size_t end = rest.find_first_of(" \t");
     std::string_view w = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
@@ -75,7 +75,7 @@ SessionScriptResult parse_session_script(std::string_view text, const std::strin
     std::vector<std::vector<const Line*>> segments(1);
     std::vector<std::string> segment_scene{""};
     for (const Line& l : lines) {
-        std::string_view rest = trim(l.text);
+        std::string_view rest = trim_line(l.text);
         if (rest.empty() || rest.front() == '#') continue;
         const std::string_view time_word = next_word(rest);
         const std::string_view verb = next_word(rest);
@@ -89,7 +89,7 @@ SessionScriptResult parse_session_script(std::string_view text, const std::strin
             errors[l.number] = "a line starts with its time in seconds (a number, 0 or more), got \"" + std::string(time_word) + "\"";
             continue;
         }
-        rest = trim(rest);
+        rest = trim_line(rest);
         if (verb == "ad") {
             if (rest != "close") {
                 errors[l.number] = "ad is followed by close, got \"" + std::string(rest) + "\"";

@@ -65,6 +65,9 @@ void queue_script(Engine& engine, const Script& script, InputObserver observer =
 
 // The shortest text that reads back as exactly `t`, so a recorded input lands in the
 // frame it was delivered in at any frame rate.
+// A line of a script or a recording without the blanks around it (nor a Windows line end).
+std::string_view trim_line(std::string_view s);
+
 std::string script_time(double t);
 // The same at the end of `out`.
 void append_script_time(std::string& out, double t);
